@@ -54,7 +54,7 @@ OpenDocument two_hundred_clips() {
                         OpenDocument::standard_size_of());
 }
 
-constexpr view::CanvasBounds CANVAS{
+constexpr sound_app::editor::view::canvas::CanvasBounds CANVAS{
     .known = true, .x = 0.0f, .y = 0.0f, .width = 1280.0f, .height = 800.0f};
 
 Selection frames(std::uint64_t start, std::uint64_t end) {
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
             // drops the undone cut, as it would for the user.
             editor.select(cx, frames(FRAMES / 2, FRAMES / 2));
             started = Watch::now();
-            editor.paste(cx, audio::PasteMode::Insert);
+            editor.paste(cx, sound_app::editor::audio_edits::PasteMode::Insert);
             paste = ms_since(started);
             ok = ok && editor.active_document()->history.length_frames() == FRAMES + PIECE;
             editor.step_history(cx, Editor::HistoryMove::Undo);
@@ -108,9 +108,10 @@ int main(int argc, char** argv) {
             // Each step as the timeline's canvas hands it on: the pointer
             // read by the view's geometry, then the core's gesture.
             for (int step = 1; step <= DRAG_STEPS; ++step) {
-                const float x = view::session_view::HEADER_WIDTH + 3.0f * static_cast<float>(step);
-                const auto point =
-                    view::timeline_drag_point(editor, CANVAS, {x, 60.0f}, DragFreely::Yes);
+                const float x = sound_app::editor::view::timeline::session_view::HEADER_WIDTH +
+                                3.0f * static_cast<float>(step);
+                const auto point = sound_app::editor::view::timeline::timeline_drag_point(
+                    editor, CANVAS, {x, 60.0f}, DragFreely::Yes);
                 if (!point) {
                     ok = false;
                     break;

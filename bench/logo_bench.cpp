@@ -41,13 +41,13 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         fw::testing::TestApp app;
         app.set_global(fw::WindowServices{&texts, nullptr, &svg});
-        ui::logo::install_source(app, std::string(shell::APP_INFO.logo_svg));
+        ui::chrome::logo::install_source(app, std::string(services::APP_INFO.logo_svg));
         bool first = true;
         for (float scale : scales) {
             for (float size : sizes) {
-                const std::uint32_t n = ui::logo::device_size(size, scale);
+                const std::uint32_t n = ui::chrome::logo::device_size(size, scale);
                 const auto start = std::chrono::steady_clock::now();
-                const std::optional<fw::Image> image = ui::logo::image_for(n, app);
+                const std::optional<fw::Image> image = ui::chrome::logo::image_for(n, app);
                 const double ms = std::chrono::duration<double, std::milli>(
                                       std::chrono::steady_clock::now() - start)
                                       .count();

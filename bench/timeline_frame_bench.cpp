@@ -42,7 +42,7 @@ struct Root {
     fw::Entity<Editor> editor;
     fw::AnyElement render(fw::Window& window, fw::Context<Root>& cx) {
         return fw::into_any_element(fw::div().size_full().child(
-            sound_app::editor::view::session_timeline(editor, window, cx.app())));
+            sound_app::editor::view::timeline::session_timeline(editor, window, cx.app())));
     }
 };
 
@@ -94,12 +94,12 @@ int main(int argc, char** argv) {
     }
     const int frames = std::max(1, std::atoi(argv[1]));
     fw::qt::QtApp qt;
-    static assets::Assets assets;
+    static ui::assets::Assets assets;
     fw::qt::use_qt_window_services(qt.platform, &assets);
     if (!ui::theme::install_program_themes(qt.app)) {
         return 1;
     }
-    ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
+    ui::appearance::set_appearance(settings::Appearance::Light, qt.app);
 
     fw::Entity<Editor> entity = Editor::create(
         qt.app, editor::testing::fake_services(qt.app, std::make_shared<editor::testing::Log>()));

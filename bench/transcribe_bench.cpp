@@ -40,7 +40,7 @@ int write(const fs::path& folder, double seconds) {
     speech_testing::write_file(folder / "ggml-tiny-bench.bin",
                                speech_testing::tiny_model(speech_testing::tiny_parameters()).bytes);
     auto voice = dsp::synth_voice(seconds, 140.0F, 3);
-    auto audio = voice ? dsp::resample(*voice, transcribe::SAMPLE_RATE) : voice;
+    auto audio = voice ? dsp::resample(*voice, ml::transcribe::SAMPLE_RATE) : voice;
     if (!audio) {
         fmt::print(stderr, "transcribe: {}\n", audio.error().message());
         return 1;
@@ -62,7 +62,7 @@ int run(const fs::path& model_path, const fs::path& audio_path) {
         return 1;
     }
     auto audio = codec::decode_file(audio_path, session::DecodeLimits::STANDARD);
-    if (!audio || audio->buffer.sample_rate() != transcribe::SAMPLE_RATE) {
+    if (!audio || audio->buffer.sample_rate() != ml::transcribe::SAMPLE_RATE) {
         fmt::print(stderr, "transcribe: {} is not 16 kHz audio\n", audio_path.string());
         return 1;
     }

@@ -65,14 +65,14 @@ struct Pressed {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    shell::set_app(shell::APP_INFO);
+    services::set_app(services::APP_INFO);
     // As the program starts its editor, without files.
     settings::StartupLoader loader;
     fw::qt::QtApp qt;
-    static assets::Assets own_assets;
+    static ui::assets::Assets own_assets;
     fw::qt::use_qt_window_services(qt.platform, &own_assets);
     shell::register_actions(qt.app.actions());
-    auto [forward, forwarded] = fw::channel<inbox::Paths>();
+    auto [forward, forwarded] = fw::channel<services::inbox::Paths>();
     auto [ask_quit, quit_requests] = fw::channel<shell::window::QuitRequest>();
     const auto opened = shell::window::run(
         qt.app, shell::window::Handover{.files = {},

@@ -22,21 +22,21 @@
 #include "base/files.hpp"
 #include "platform/display.hpp"
 
-namespace ai {
+namespace assistant {
 
 Identity bridge_identity() {
-    const shell::AppInfo& app = shell::app();
+    const services::AppInfo& app = services::app();
     return {fmt::format("zelm-{}", app.key), std::string(app.name), std::string(app.id),
-            std::string(shell::VERSION)};
+            std::string(services::VERSION)};
 }
 
-}  // namespace ai
+}  // namespace assistant
 
-namespace bridge {
+namespace assistant::bridge {
 namespace {
 
-using ai::ToolError;
-using ai::ToolErrorCode;
+using assistant::ToolError;
+using assistant::ToolErrorCode;
 using base::json::Value;
 
 // Revisions of the protocol this server speaks, newest first. A client that
@@ -53,7 +53,7 @@ constexpr int INVALID_REQUEST = -32600;
 constexpr int METHOD_NOT_FOUND = -32601;
 constexpr int INVALID_PARAMS = -32602;
 
-ai::ToolResult tool_error(ToolErrorCode code, std::string message) {
+assistant::ToolResult tool_error(ToolErrorCode code, std::string message) {
     return std::unexpected(ToolError{code, std::move(message)});
 }
 
@@ -62,7 +62,7 @@ constexpr std::string_view EXPIRED_MESSAGE =
 
 // The outcome of a call given up before it reached the editor; what the
 // assistant is told, if anything, is the server's to say.
-ai::ToolResult abandoned() {
+assistant::ToolResult abandoned() {
     return tool_error(ToolErrorCode::Expired, std::string(EXPIRED_MESSAGE));
 }
 
@@ -272,7 +272,7 @@ struct CallState {
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
-    std::optional<ai::ToolResult> result;
+    std::optional<assistant::ToolResult> result;
     CallTicket ticket;
     // Set under the server's lock when nobody will read the answer: the
     // assistant cancelled the call or closed the bridge's input.
@@ -281,7 +281,8 @@ struct CallState {
 
 class Server {
 public:
-    Server(int output, const ai::Identity& identity, Forwarder forwarder, ServeOptions options)
+    Server(int output, const assistant::Identity& identity, Forwarder forwarder,
+           ServeOptions options)
         : output_(output),
           identity_(identity),
           forwarder_(std::move(forwarder)),
@@ -433,7 +434,7 @@ private:
             output_.send(error_response(id, INVALID_PARAMS, "Invalid params"));
             return;
         }
-        const ai::Tool* tool = ai::find_tool(name->get<std::string>());
+        const assistant::Tool* tool = assistant::find_tool(name->get<std::string>());
         if (tool == nullptr) {
             output_.send(
                 response(id, to_call_result(tool_error(ToolErrorCode::UnknownTool,
@@ -458,11 +459,11 @@ private:
         }).detach();
     }
 
-    void start_worker(const std::shared_ptr<CallState>& state, const ai::Tool& tool,
+    void start_worker(const std::shared_ptr<CallState>& state, const assistant::Tool& tool,
                       const Value& args) {
         pending_.acquire();
         std::thread([this, state, name = std::string(tool.name), args, client = client_] {
-            std::optional<ai::ToolResult> result;
+            std::optional<assistant::ToolResult> result;
             try {
                 result = forwarder_.call(client, name, args, state->ticket);
             } catch (...) {
@@ -478,7 +479,7 @@ private:
         }).detach();
     }
 
-    ai::ToolResult wait_for(const std::shared_ptr<CallState>& state) {
+    assistant::ToolResult wait_for(const std::shared_ptr<CallState>& state) {
         const auto deadline = std::chrono::steady_clock::now() + options_.call_deadline;
         std::unique_lock guard(state->lock);
         if (!state->done.wait_until(guard, deadline, [&] { return state->finished; })) {
@@ -498,7 +499,7 @@ private:
     }
 
     void answer(const Value& id, const std::string& key, const std::shared_ptr<CallState>& state,
-                const ai::ToolResult& result) {
+                const assistant::ToolResult& result) {
         {
             const std::scoped_lock guard(lock_);
             const auto [first, last] = in_flight_.equal_range(key);
@@ -517,7 +518,7 @@ private:
 
 private:
     Output output_;
-    const ai::Identity& identity_;
+    const assistant::Identity& identity_;
     Forwarder forwarder_;
     ServeOptions options_;
     std::string client_ = "AI";
@@ -537,7 +538,7 @@ Value content_text(std::string_view text) {
 
 }  // namespace
 
-Value server_info(const ai::Identity& identity, std::string_view protocol_version) {
+Value server_info(const assistant::Identity& identity, std::string_view protocol_version) {
     const std::string instructions = filled(
         "Tools that work in {app}, which must be running with AI Connect turned on. The user "
         "approves every change in {app}, and every change can be undone there.",
@@ -550,7 +551,7 @@ Value server_info(const ai::Identity& identity, std::string_view protocol_versio
                  {"instructions", instructions}};
 }
 
-Value to_call_result(const ai::ToolResult& result) {
+Value to_call_result(const assistant::ToolResult& result) {
     if (!result) {
         return Value{{"content", Value::array({content_text(result.error().message)})},
                      {"isError", true}};
@@ -570,19 +571,19 @@ Value to_call_result(const ai::ToolResult& result) {
 
 Value tool_list() {
     Value tools = Value::array();
-    for (const ai::Tool& tool : ai::TOOLS) {
+    for (const assistant::Tool& tool : assistant::TOOLS) {
         tools.push_back(Value{
             {"name", tool.name},
             {"title", tool.title},
             {"description", tool.description},
             {"inputSchema", tool.input_schema()},
-            {"annotations",
-             Value{{"title", tool.title}, {"readOnlyHint", tool.kind == ai::ToolKind::Read}}}});
+            {"annotations", Value{{"title", tool.title},
+                                  {"readOnlyHint", tool.kind == assistant::ToolKind::Read}}}});
     }
     return Value{{"tools", std::move(tools)}};
 }
 
-int serve(int input, int output, const ai::Identity& identity, Forwarder forwarder,
+int serve(int input, int output, const assistant::Identity& identity, Forwarder forwarder,
           ServeOptions options) {
     LineReader reader(input);
     std::string line;
@@ -612,7 +613,7 @@ int serve(int input, int output, const ai::Identity& identity, Forwarder forward
     return 0;
 }
 
-ai::ToolError EditorLink::not_listening() const {
+assistant::ToolError EditorLink::not_listening() const {
     return ToolError{ToolErrorCode::Off,
                      filled("{app} is not listening. Ask the user to open {app}, turn on AI "
                             "Connect for this session (AI Connect in the app menu, or Settings, "
@@ -620,11 +621,11 @@ ai::ToolError EditorLink::not_listening() const {
                             settings_.display_name)};
 }
 
-std::optional<ai::ToolResult> EditorLink::open(const std::string& client,
-                                               const CallTicket& ticket) {
-    auto connection = ai::connect_to_app(settings_.location, client, settings_.own_path);
+std::optional<assistant::ToolResult> EditorLink::open(const std::string& client,
+                                                      const CallTicket& ticket) {
+    auto connection = assistant::connect_to_app(settings_.location, client, settings_.own_path);
     const auto nobody_listens = [&] {
-        return !connection && connection.error().kind == ai::LinkError::Kind::NotRunning;
+        return !connection && connection.error().kind == assistant::LinkError::Kind::NotRunning;
     };
     if (nobody_listens() && settings_.start_editor == StartEditor::Yes) {
         // No editor is started, nor waited for, for a call nobody waits for.
@@ -645,22 +646,22 @@ std::optional<ai::ToolResult> EditorLink::open(const std::string& client,
                 return abandoned();
             }
             const bool ended = editor.ended();
-            connection = ai::connect_to_app(settings_.location, client, settings_.own_path);
+            connection = assistant::connect_to_app(settings_.location, client, settings_.own_path);
             if (ended) {
                 break;
             }
         } while (nobody_listens() && std::chrono::steady_clock::now() < deadline);
     }
     if (!connection) {
-        const ai::LinkError& error = connection.error();
+        const assistant::LinkError& error = connection.error();
         switch (error.kind) {
-            case ai::LinkError::Kind::NotRunning:
+            case assistant::LinkError::Kind::NotRunning:
                 return std::unexpected(not_listening());
-            case ai::LinkError::Kind::Io:
+            case assistant::LinkError::Kind::Io:
                 return tool_error(ToolErrorCode::Failed,
                                   fmt::format("Could not reach {}: {}", settings_.display_name,
                                               error.io.message()));
-            case ai::LinkError::Kind::Refused:
+            case assistant::LinkError::Kind::Refused:
                 return tool_error(ToolErrorCode::Off, error.text);
         }
     }
@@ -669,8 +670,8 @@ std::optional<ai::ToolResult> EditorLink::open(const std::string& client,
     return std::nullopt;
 }
 
-ai::ToolResult EditorLink::call(const std::string& client, std::string_view tool, const Value& args,
-                                CallTicket& ticket) {
+assistant::ToolResult EditorLink::call(const std::string& client, std::string_view tool,
+                                       const Value& args, CallTicket& ticket) {
     const std::scoped_lock guard(lock_);
     if (poisoned_) {
         return tool_error(ToolErrorCode::Failed,
@@ -684,8 +685,8 @@ ai::ToolResult EditorLink::call(const std::string& client, std::string_view tool
     }
 }
 
-ai::ToolResult EditorLink::call_locked(const std::string& client, std::string_view tool,
-                                       const Value& args, CallTicket& ticket) {
+assistant::ToolResult EditorLink::call_locked(const std::string& client, std::string_view tool,
+                                              const Value& args, CallTicket& ticket) {
     for (int attempt = 1; attempt <= 2; ++attempt) {
         // A call whose answer nobody will read never goes out.
         if (ticket.abandoned.load()) {
@@ -710,16 +711,16 @@ ai::ToolResult EditorLink::call_locked(const std::string& client, std::string_vi
             flight_socket_ = socket;
         }
         const std::uint64_t id = next_id_++;
-        std::optional<ai::ToolResult> outcome;
-        if (ai::send_client_message(socket,
-                                    ai::ClientMessage{ai::ClientMessage::Call{
-                                        .id = id, .tool = std::string(tool), .args = args}})) {
+        std::optional<assistant::ToolResult> outcome;
+        if (assistant::send_client_message(
+                socket, assistant::ClientMessage{assistant::ClientMessage::Call{
+                            .id = id, .tool = std::string(tool), .args = args}})) {
             for (;;) {
-                auto message = ai::read_server_message(socket);
+                auto message = assistant::read_server_message(socket);
                 if (!message) {
                     break;
                 }
-                const auto* reply = std::get_if<ai::ServerMessage::Reply>(&message->message);
+                const auto* reply = std::get_if<assistant::ServerMessage::Reply>(&message->message);
                 if (reply == nullptr) {
                     break;
                 }
@@ -753,12 +754,12 @@ void EditorLink::cancel(const CallTicket& ticket) {
     }
 }
 
-int main(const ai::Identity& identity) {
-    const auto location = ai::endpoint_location(identity.identity);
+int main(const assistant::Identity& identity) {
+    const auto location = assistant::endpoint_location(identity.identity);
     if (!location) {
         return 1;
     }
-    const auto own_path = ai::own_image_path();
+    const auto own_path = assistant::own_image_path();
     if (!own_path) {
         return 1;
     }
@@ -773,4 +774,4 @@ int main(const ai::Identity& identity) {
     return serve(STDIN_FILENO, STDOUT_FILENO, identity, std::move(forwarder));
 }
 
-}  // namespace bridge
+}  // namespace assistant::bridge

@@ -19,7 +19,7 @@
 #include "app/assistant/wire.hpp"
 #include "base/json.hpp"
 
-namespace ai {
+namespace assistant {
 
 // The four texts that name the program to assistants.
 struct Identity {
@@ -32,9 +32,9 @@ struct Identity {
 // From the installed application descriptor.
 Identity bridge_identity();
 
-}  // namespace ai
+}  // namespace assistant
 
-namespace bridge {
+namespace assistant::bridge {
 
 inline constexpr auto CALL_DEADLINE = std::chrono::seconds(900);
 inline constexpr auto EDITOR_START_WAIT = std::chrono::seconds(20);
@@ -56,7 +56,7 @@ enum class StartEditor : std::uint8_t { No, Yes };
 class EditorLink {
 public:
     struct Settings {
-        ai::EndpointLocation location;
+        assistant::EndpointLocation location;
         std::filesystem::path own_path;
         std::string display_name;
         StartEditor start_editor = StartEditor::Yes;
@@ -67,23 +67,23 @@ public:
 
     // Blocks; runs on a call's own thread. Every failure is a tool error with
     // a sentence for the assistant.
-    ai::ToolResult call(const std::string& client, std::string_view tool,
-                        const base::json::Value& args, CallTicket& ticket);
+    assistant::ToolResult call(const std::string& client, std::string_view tool,
+                               const base::json::Value& args, CallTicket& ticket);
 
     // Makes the pending transfer of `ticket` fail, when it is the one in
     // flight; any other call's transfer is left alone.
     void cancel(const CallTicket& ticket);
 
 private:
-    ai::ToolResult call_locked(const std::string& client, std::string_view tool,
-                               const base::json::Value& args, CallTicket& ticket);
-    std::optional<ai::ToolResult> open(const std::string& client, const CallTicket& ticket);
-    ai::ToolError not_listening() const;
+    assistant::ToolResult call_locked(const std::string& client, std::string_view tool,
+                                      const base::json::Value& args, CallTicket& ticket);
+    std::optional<assistant::ToolResult> open(const std::string& client, const CallTicket& ticket);
+    assistant::ToolError not_listening() const;
 
     Settings settings_;
     std::mutex lock_;
     bool poisoned_ = false;
-    std::optional<ai::Connection> connection_;
+    std::optional<assistant::Connection> connection_;
     std::uint64_t next_id_ = 1;
 
     // The transfer in flight, for a cancel from the server's side.
@@ -94,8 +94,8 @@ private:
 
 // What `tools/call` hands a call to; the production form is an EditorLink.
 struct Forwarder {
-    std::function<ai::ToolResult(const std::string& client, std::string_view tool,
-                                 const base::json::Value& args, CallTicket& ticket)>
+    std::function<assistant::ToolResult(const std::string& client, std::string_view tool,
+                                        const base::json::Value& args, CallTicket& ticket)>
         call;
     std::function<void(const CallTicket&)> cancel;
 };
@@ -105,20 +105,21 @@ struct ServeOptions {
 };
 
 // The server information answered to `initialize`.
-base::json::Value server_info(const ai::Identity& identity, std::string_view protocol_version);
+base::json::Value server_info(const assistant::Identity& identity,
+                              std::string_view protocol_version);
 
 // The MCP tool result of an AI Connect tool result.
-base::json::Value to_call_result(const ai::ToolResult& result);
+base::json::Value to_call_result(const assistant::ToolResult& result);
 
 // The `tools/list` answer: the tool table in its order.
 base::json::Value tool_list();
 
 // Serves MCP on the two descriptors until the input ends. 1 when the
 // handshake failed, 0 once the service ran and every call has ended.
-int serve(int input, int output, const ai::Identity& identity, Forwarder forwarder,
+int serve(int input, int output, const assistant::Identity& identity, Forwarder forwarder,
           ServeOptions options = {});
 
 // The process's bridge role.
-int main(const ai::Identity& identity);
+int main(const assistant::Identity& identity);
 
-}  // namespace bridge
+}  // namespace assistant::bridge

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace ai {
+namespace assistant {
 
 template <class T>
 class ChannelState {
@@ -157,4 +157,4 @@ std::pair<OneShotSender<T>, OneShotReceiver<T>> one_shot() {
     return {OneShotSender<T>(state), OneShotReceiver<T>(state)};
 }
 
-}  // namespace ai
+}  // namespace assistant

@@ -5,7 +5,7 @@
 
 #include "app/assistant/threads.hpp"
 
-namespace ai {
+namespace assistant {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::unique_ptr<Alarm> SystemClock::arm(TimePoint deadline, std::function<void()
     return std::make_unique<SystemAlarm>(std::move(waiting));
 }
 
-}  // namespace ai
+}  // namespace assistant

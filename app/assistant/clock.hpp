@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace ai {
+namespace assistant {
 
 class Threads;
 
@@ -42,4 +42,4 @@ private:
     std::shared_ptr<Threads> threads_;
 };
 
-}  // namespace ai
+}  // namespace assistant

@@ -5,7 +5,7 @@
 #include <array>
 #include <cerrno>
 
-namespace ai {
+namespace assistant {
 
 namespace {
 
@@ -48,7 +48,7 @@ bool Connection::set_deadline(std::optional<Clock::Duration> duration) {
 }
 
 WireResult<ClientMessage> Connection::read_client_message() {
-    auto message = ai::read_client_message(socket_.get());
+    auto message = assistant::read_client_message(socket_.get());
     if (!message && watch_->expired->load()) {
         return std::unexpected(WireError::failed(base::IoError::of(std::errc::timed_out)));
     }
@@ -88,4 +88,4 @@ void Connection::cancel() {
     }
 }
 
-}  // namespace ai
+}  // namespace assistant

@@ -12,7 +12,7 @@
 #include "app/assistant/wire.hpp"
 #include "platform/local_socket.hpp"
 
-namespace ai {
+namespace assistant {
 
 // The editor's end disconnects the connection when it cancels or closes; the
 // bridge's end only lets go of its descriptor.
@@ -58,4 +58,4 @@ private:
     std::unique_ptr<Watch> watch_ = std::make_unique<Watch>();
 };
 
-}  // namespace ai
+}  // namespace assistant

@@ -12,7 +12,7 @@
 #include "base/files.hpp"
 #include "platform/folders.hpp"
 
-namespace ai {
+namespace assistant {
 
 namespace {
 
@@ -312,4 +312,4 @@ void Endpoint::stop() {
     }
 }
 
-}  // namespace ai
+}  // namespace assistant

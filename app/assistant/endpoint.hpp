@@ -29,7 +29,7 @@
 #include "app/assistant/wire.hpp"
 #include "base/io_error.hpp"
 
-namespace ai {
+namespace assistant {
 
 inline constexpr std::size_t MAX_ASSISTANTS = 4;
 inline constexpr auto GREETING_TIME = std::chrono::seconds(5);
@@ -160,4 +160,4 @@ private:
     std::atomic<bool> stopped_{false};
 };
 
-}  // namespace ai
+}  // namespace assistant

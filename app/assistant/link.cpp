@@ -7,7 +7,7 @@
 
 #include "base/utf8.hpp"
 
-namespace ai {
+namespace assistant {
 
 namespace {
 
@@ -162,4 +162,4 @@ void Link::cancel() {
     }
 }
 
-}  // namespace ai
+}  // namespace assistant

@@ -15,7 +15,7 @@
 #include "app/assistant/location.hpp"
 #include "base/io_error.hpp"
 
-namespace ai {
+namespace assistant {
 
 struct LinkError {
     // NotRunning: start the editor and try again later. The others carry a
@@ -52,4 +52,4 @@ private:
     std::optional<Connection> connection_{};
 };
 
-}  // namespace ai
+}  // namespace assistant

@@ -14,7 +14,7 @@
 #include "platform/local_socket.hpp"
 #include "platform/random.hpp"
 
-namespace ai {
+namespace assistant {
 
 namespace {
 
@@ -175,4 +175,4 @@ std::expected<std::string, base::IoError> make_session_secret() {
     return hex(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
 }
 
-}  // namespace ai
+}  // namespace assistant

@@ -15,7 +15,7 @@
 
 #include "base/io_error.hpp"
 
-namespace ai {
+namespace assistant {
 
 struct EndpointLocation {
     std::filesystem::path ai_dir{};       // data folder / identity / "ai"
@@ -72,4 +72,4 @@ std::string sanitize_client_name(std::string_view name);
 // AI Connect is turned on.
 std::expected<std::string, base::IoError> make_session_secret();
 
-}  // namespace ai
+}  // namespace assistant

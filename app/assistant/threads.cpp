@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-namespace ai {
+namespace assistant {
 
 Threads::~Threads() {
     for (Entry& entry : entries_) {
@@ -60,4 +60,4 @@ void Threads::join_finished_locked() {
     }
 }
 
-}  // namespace ai
+}  // namespace assistant

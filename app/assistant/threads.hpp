@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-namespace ai {
+namespace assistant {
 
 class Threads {
 public:
@@ -40,4 +40,4 @@ private:
     std::list<Entry> entries_;
 };
 
-}  // namespace ai
+}  // namespace assistant

@@ -8,7 +8,7 @@
 
 #include "base/quote.hpp"
 
-namespace ai {
+namespace assistant {
 namespace records {
 namespace {
 
@@ -367,7 +367,7 @@ std::optional<T> value_of(const Args& args, std::string_view field) {
 }  // namespace
 
 Value Tool::input_schema() const {
-    return ai::input_schema(*record);
+    return assistant::input_schema(*record);
 }
 
 const Tool* find_tool(std::string_view name) {
@@ -430,4 +430,4 @@ std::expected<Args, ToolError> read_args(const RecordSpec& record, const Value& 
     return args;
 }
 
-}  // namespace ai
+}  // namespace assistant

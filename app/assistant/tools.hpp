@@ -17,7 +17,7 @@
 #include "app/assistant/wire.hpp"
 #include "base/json.hpp"
 
-namespace ai {
+namespace assistant {
 
 enum class ToolKind : std::uint8_t { Read, Edit, Export };
 
@@ -89,4 +89,4 @@ inline constexpr std::size_t MAX_ARGUMENT_BYTES = 65'536;
 // `invalid_arguments` and the first problem found.
 std::expected<Args, ToolError> read_args(const RecordSpec& record, const base::json::Value& value);
 
-}  // namespace ai
+}  // namespace assistant

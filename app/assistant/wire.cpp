@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include "base/expected.hpp"
 
-namespace ai {
+namespace assistant {
 
 namespace {
 
@@ -392,4 +392,4 @@ WireResult<ServerMessage> read_server_message(int socket) {
     return decode_server_message(body);
 }
 
-}  // namespace ai
+}  // namespace assistant

@@ -14,7 +14,7 @@
 #include "base/io_error.hpp"
 #include "base/json.hpp"
 
-namespace ai {
+namespace assistant {
 
 // The longest body each direction carries (the four length bytes not
 // counted); the writer and the reader of a direction apply the same one.
@@ -146,4 +146,4 @@ WireResult<void> send_client_message(int socket, const ClientMessage& message);
 WireResult<ClientMessage> read_client_message(int socket);
 WireResult<ServerMessage> read_server_message(int socket);
 
-}  // namespace ai
+}  // namespace assistant

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace text {
+namespace i18n::text {
 
 std::string fill(std::string_view text, std::initializer_list<Pair> pairs) {
     std::string filled(text);
@@ -16,7 +16,7 @@ std::string fill(std::string_view text, std::initializer_list<Pair> pairs) {
     return filled;
 }
 
-}  // namespace text
+}  // namespace i18n::text
 
 namespace i18n {
 

@@ -10,7 +10,7 @@
 
 #include "app/i18n/language.hpp"
 
-namespace text {
+namespace i18n::text {
 
 using Pair = std::pair<std::string_view, std::string_view>;
 
@@ -19,7 +19,7 @@ using Pair = std::pair<std::string_view, std::string_view>;
 // earlier value brought in. Placeholders of other keys stay as they are.
 std::string fill(std::string_view text, std::initializer_list<Pair> pairs);
 
-}  // namespace text
+}  // namespace i18n::text
 
 namespace i18n {
 

@@ -41,12 +41,12 @@ int execute_whole_program(char** argv) {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     // Without a display the whole program says so, before any lock is taken.
-    if (shell::choose_role(arguments).role != shell::Role::Editor ||
+    if (services::choose_role(arguments).role != services::Role::Editor ||
         !platform::display_available()) {
         return execute_whole_program(argv);
     }
-    const inbox::Outcome outcome = shell::check_before_exec(arguments);
-    if (std::holds_alternative<inbox::HandedOver>(outcome)) {
+    const services::inbox::Outcome outcome = services::check_before_exec(arguments);
+    if (std::holds_alternative<services::inbox::HandedOver>(outcome)) {
         return 0;
     }
     return execute_whole_program(argv);

@@ -72,24 +72,25 @@ int run_editor(const std::vector<std::string>& arguments) {
     if (!platform::display_available()) {
         const std::string reason = fmt::format(
             "{} needs a display to show its window: neither DISPLAY nor WAYLAND_DISPLAY is set.",
-            shell::APP_INFO.name);
+            services::APP_INFO.name);
         std::fputs((reason + "\n").c_str(), stderr);
         base::log::error("shell::run", "{}", reason);
         return 1;
     }
     if (const auto problem = fw::qt::window_platform_problem()) {
         const std::string reason =
-            fmt::format("{} cannot show its window: {}.", shell::APP_INFO.name, *problem);
+            fmt::format("{} cannot show its window: {}.", services::APP_INFO.name, *problem);
         std::fputs((reason + "\n").c_str(), stderr);
         base::log::error("shell::run", "{}", reason);
         return 1;
     }
     const sigset_t signals = quit_signals();
     ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    auto [paths_sender, paths_receiver] = fw::channel<inbox::Paths>();
-    auto start = shell::start_editor(arguments, [sender = paths_sender](inbox::Paths paths) {
-        return sender.try_send(std::move(paths)) != fw::SendResult::Closed;
-    });
+    auto [paths_sender, paths_receiver] = fw::channel<services::inbox::Paths>();
+    auto start =
+        services::start_editor(arguments, [sender = paths_sender](services::inbox::Paths paths) {
+            return sender.try_send(std::move(paths)) != fw::SendResult::Closed;
+        });
     if (start.handed_over) {
         return 0;
     }
@@ -100,7 +101,7 @@ int run_editor(const std::vector<std::string>& arguments) {
     fw::qt::QtPlatform platform;
     fw::App app(platform);
     platform.attach(app);
-    static assets::Assets own_assets;
+    static ui::assets::Assets own_assets;
     fw::qt::use_qt_window_services(platform, &own_assets);
     shell::register_actions(app.actions());
     const bool demo = std::ranges::find(arguments, std::string_view("--demo")) != arguments.end();
@@ -112,8 +113,8 @@ int run_editor(const std::vector<std::string>& arguments) {
                                                   : sound_app::editor::Editor::Demo::No,
                                      .quit_requests = std::move(quit_receiver)});
     if (!opened) {
-        const std::string reason =
-            fmt::format("{} could not open its window: {}.", shell::APP_INFO.name, opened.error());
+        const std::string reason = fmt::format("{} could not open its window: {}.",
+                                               services::APP_INFO.name, opened.error());
         std::fputs((reason + "\n").c_str(), stderr);
         base::log::error("shell::run", "{}", reason);
         return 1;
@@ -125,14 +126,14 @@ int run_editor(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    const auto command = shell::choose_role(arguments);
+    const auto command = services::choose_role(arguments);
     switch (command.role) {
-        case shell::Role::Bridge:
-            shell::set_app(shell::APP_INFO);
-            return bridge::main(ai::bridge_identity());
-        case shell::Role::SelfTest:
+        case services::Role::Bridge:
+            services::set_app(services::APP_INFO);
+            return assistant::bridge::main(assistant::bridge_identity());
+        case services::Role::SelfTest:
             return selftest::run(command.report_path);
-        case shell::Role::Editor:
+        case services::Role::Editor:
             return run_editor(arguments);
     }
     return 1;

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
-namespace ui::appearance {
+namespace settings {
 
 // Mirrors the "appearance" preference: "system", "light", "dark".
 enum class Appearance : std::uint8_t { System, Light, Dark };
 inline constexpr std::array<std::string_view, 3> APPEARANCE_NAMES = {"system", "light", "dark"};
 
-}  // namespace ui::appearance
+}  // namespace settings
 
 namespace settings {
 

@@ -81,7 +81,7 @@ std::shared_ptr<const Persisted> persisted(Preferences preferences) {
 }
 
 void Persisted::save_in_background(fw::App& app) const {
-    const auto folder = shell::data_dir();
+    const auto folder = services::data_dir();
     if (!folder) {
         return;
     }

@@ -48,7 +48,7 @@ void store_language(std::uint8_t stored);
 // code lies above this layer: installed at start-up by the program's run
 // function, which refuses to go on with a slot left empty.
 struct ChangeEffects {
-    fw::Fn<void(ui::appearance::Appearance, fw::App&)> set_appearance;
+    fw::Fn<void(settings::Appearance, fw::App&)> set_appearance;
     fw::Fn<void(Mode, fw::App&)> set_mode;
     // Recomputes reduced motion from the preference and the system's setting.
     fw::Fn<void(bool preference, fw::App&)> set_reduced_motion;

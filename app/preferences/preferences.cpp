@@ -14,7 +14,7 @@ namespace {
 
 namespace json = base::json;
 using json::Value;
-using ui::appearance::Appearance;
+using settings::Appearance;
 
 template <class T>
 json::Result<T> read_bounded(const Value& value, std::uint64_t max) {
@@ -97,11 +97,11 @@ json::Result<void> read_shell_bool_into(const Value& value, Preferences& p) {
 const std::array<Field, 25> FIELDS = {{
     {"appearance",
      [](const Preferences& p) {
-         return json::write_enum(p.shell.appearance, ui::appearance::APPEARANCE_NAMES);
+         return json::write_enum(p.shell.appearance, settings::APPEARANCE_NAMES);
      },
      [](const Value& v, Preferences& p) -> json::Result<void> {
          p.shell.appearance =
-             VANTRO_TRY(json::read_enum<Appearance>(v, ui::appearance::APPEARANCE_NAMES));
+             VANTRO_TRY(json::read_enum<Appearance>(v, settings::APPEARANCE_NAMES));
          return {};
      }},
     {"language", [](const Preferences& p) { return write_language(p.shell.language); },

@@ -26,7 +26,7 @@ struct Rgb {
 using RecentColors = std::array<std::optional<Rgb>, 6>;
 
 struct ShellPreferences {
-    ui::appearance::Appearance appearance = ui::appearance::Appearance::System;
+    settings::Appearance appearance = settings::Appearance::System;
     std::uint8_t language = FOLLOW_SYSTEM;
     OnLaunch on_launch = OnLaunch::StartScreen;
     std::uint64_t recent_limit = 10;

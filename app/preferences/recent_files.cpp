@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "base/utf8.hpp"
 
-namespace recent {
+namespace settings::recent {
 namespace {
 
 namespace json = base::json;
@@ -122,4 +122,4 @@ std::expected<void, base::IoError> RecentFiles::save(
     return base::fs_util::write_atomically(data_folder / FILE_NAME, std::as_bytes(std::span(text)));
 }
 
-}  // namespace recent
+}  // namespace settings::recent

@@ -11,7 +11,7 @@
 
 #include "base/io_error.hpp"
 
-namespace recent {
+namespace settings::recent {
 
 inline constexpr std::string_view FILE_NAME = "recent.json";
 // No list keeps more, whatever the limit preference says.
@@ -41,4 +41,4 @@ struct RecentFiles {
 // and "." components make no difference and letter case does.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
-}  // namespace recent
+}  // namespace settings::recent

@@ -75,7 +75,7 @@ StartupState load_state(const std::optional<std::filesystem::path>& data_folder)
     return state;
 }
 
-StartupLoader::StartupLoader() : thread_([this] { state_ = load_state(shell::data_dir()); }) {}
+StartupLoader::StartupLoader() : thread_([this] { state_ = load_state(services::data_dir()); }) {}
 
 StartupLoader::~StartupLoader() {
     if (thread_.joinable()) {

@@ -7,7 +7,7 @@
 #include "app/services/panic.hpp"
 #include "platform/folders.hpp"
 
-namespace shell {
+namespace services {
 
 constexpr std::string_view VERSION = VANTRO_VERSION;
 
@@ -95,4 +95,4 @@ std::optional<std::filesystem::path> logs_dir() {
     return *data / "logs";
 }
 
-}  // namespace shell
+}  // namespace services

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace services {
 
 // The program's version, as the build states it; built into the texts that
 // carry it, not a field of the descriptor.
@@ -44,4 +44,4 @@ const AppInfo& app();
 std::optional<std::filesystem::path> data_dir();
 std::optional<std::filesystem::path> logs_dir();
 
-}  // namespace shell
+}  // namespace services

@@ -2,7 +2,7 @@
 
 #include "base/utf8.hpp"
 
-namespace hidden {
+namespace services::hidden {
 
 std::string decode(std::span<const unsigned char> bytes, std::uint64_t seed) {
     Keystream keys(seed);
@@ -18,4 +18,4 @@ std::string text(std::span<const unsigned char> bytes, std::uint64_t seed) {
     return base::utf8::is_valid(decoded) ? decoded : std::string();
 }
 
-}  // namespace hidden
+}  // namespace services::hidden

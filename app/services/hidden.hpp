@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace hidden {
+namespace services::hidden {
 
 // xorshift64*: the state advances before each byte; the byte is the top 8
 // bits of the state times the generator's multiplier. Plain arithmetic, so a
@@ -37,4 +37,4 @@ std::string decode(std::span<const unsigned char> bytes, std::uint64_t seed);
 // The setting as text: decoded, or empty when the result is not UTF-8.
 std::string text(std::span<const unsigned char> bytes, std::uint64_t seed);
 
-}  // namespace hidden
+}  // namespace services::hidden

@@ -20,7 +20,7 @@
 #include "platform/folders.hpp"
 #include "platform/random.hpp"
 
-namespace inbox {
+namespace services::inbox {
 
 namespace fs = std::filesystem;
 
@@ -170,7 +170,7 @@ std::optional<Paths> from_json(std::string_view text) {
 }
 
 Outcome check_single_instance(const Paths& files) {
-    const auto data = shell::data_dir();
+    const auto data = services::data_dir();
     if (!data) {
         return WithoutLock{};
     }
@@ -214,7 +214,7 @@ std::optional<Outcome> take_passed() {
     int fd = -1;
     const char* digits = value.data() + LOCK_PREFIX.size();
     const char* end = value.data() + value.size();
-    const auto data = shell::data_dir();
+    const auto data = services::data_dir();
     if (!value.starts_with(LOCK_PREFIX) || std::from_chars(digits, end, fd).ptr != end || !data) {
         return std::nullopt;
     }
@@ -259,4 +259,4 @@ void watch(const fs::path& inbox, [[maybe_unused]] base::fs_util::UniqueFd lock,
     }
 }
 
-}  // namespace inbox
+}  // namespace services::inbox

@@ -20,7 +20,7 @@
 
 #include "base/files.hpp"
 
-namespace inbox {
+namespace services::inbox {
 
 using Paths = std::vector<std::filesystem::path>;
 
@@ -76,4 +76,4 @@ std::vector<Paths> take_messages(const std::filesystem::path& inbox);
 void watch(const std::filesystem::path& inbox, base::fs_util::UniqueFd lock, const SendPaths& send,
            std::chrono::milliseconds longest_wait = WATCH_INTERVAL);
 
-}  // namespace inbox
+}  // namespace services::inbox

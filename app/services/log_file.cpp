@@ -18,7 +18,7 @@
 #include "base/files.hpp"
 #include "platform/folders.hpp"
 
-namespace shell {
+namespace services {
 
 namespace {
 
@@ -136,4 +136,4 @@ void set_up_log() {
     }
 }
 
-}  // namespace shell
+}  // namespace services

@@ -9,7 +9,7 @@
 
 #include "base/log.hpp"
 
-namespace shell {
+namespace services {
 
 // The size above which the start-up renames "app.log".
 inline constexpr std::uint64_t LOG_ROTATION_SIZE = 1024 * 1024;
@@ -23,4 +23,4 @@ base::log::Level level_from_setting(const char* value);
 // The descriptor must be installed.
 void set_up_log();
 
-}  // namespace shell
+}  // namespace services

@@ -18,7 +18,7 @@
 #include "app/services/hidden.hpp"
 #include "base/files.hpp"
 
-namespace shell {
+namespace services {
 
 namespace {
 
@@ -214,4 +214,4 @@ void panic(std::string_view message, std::source_location where) {
     abort_without_report();
 }
 
-}  // namespace shell
+}  // namespace services

@@ -10,7 +10,7 @@
 #include <source_location>
 #include <string_view>
 
-namespace shell {
+namespace services {
 
 // Installs the report for every thread: for the fatal signals (SIGSEGV,
 // SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) and for std::terminate.
@@ -32,4 +32,4 @@ void write_panic_report(int fd, long process_id, std::string_view location,
 // The seed of the location line's keystream.
 inline constexpr unsigned long long PANIC_LOCATION_SEED = 0x9e3779b97f4a7c15ULL;
 
-}  // namespace shell
+}  // namespace services

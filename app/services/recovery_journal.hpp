@@ -18,7 +18,7 @@
 #include "sound/document/package.hpp"
 #include "sound/project/journal/state_folder.hpp"
 
-namespace journal {
+namespace services::journal {
 
 inline constexpr std::string_view RECOVERY_FOLDER_NAME = "recovery";
 inline constexpr std::string_view SESSION_LOCK_NAME = "session.lock";
@@ -80,7 +80,7 @@ KeepStatus fold(KeepStatus so_far, KeepStatus next);
 // (opened when `folder` holds none, and left there), its state, then its
 // info record. A failure of either write is logged as a warning and fails
 // the whole write, since a state without its record is never offered.
-KeepStatus write_document(std::optional<StateFolder>& folder, std::uint32_t document_id,
+KeepStatus write_document(std::optional<::journal::StateFolder>& folder, std::uint32_t document_id,
                           const project::Package& package, const Info& info);
 
 // The end of a quit, given the folded status of keeping every document:
@@ -88,4 +88,4 @@ KeepStatus write_document(std::optional<StateFolder>& folder, std::uint32_t docu
 // process's session folder goes. Kept work always stays.
 void finish_quit(KeepStatus folded);
 
-}  // namespace journal
+}  // namespace services::journal

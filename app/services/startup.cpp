@@ -10,7 +10,7 @@
 #include "app/services/log_file.hpp"
 #include "app/services/panic.hpp"
 
-namespace shell {
+namespace services {
 
 namespace {
 
@@ -83,4 +83,4 @@ EditorStart start_editor(std::span<const std::string> arguments, inbox::SendPath
     return start;
 }
 
-}  // namespace shell
+}  // namespace services

@@ -9,7 +9,7 @@
 
 #include "app/services/inbox.hpp"
 
-namespace shell {
+namespace services {
 
 enum class Role : std::uint8_t { Bridge, SelfTest, Editor };
 
@@ -47,4 +47,4 @@ EditorStart start_editor(std::span<const std::string> arguments, inbox::SendPath
 // exec.
 inbox::Outcome check_before_exec(std::span<const std::string> arguments);
 
-}  // namespace shell
+}  // namespace services

@@ -35,7 +35,8 @@ MenuItem item(std::string_view label, A action, bool checked = false) {
     return MenuItem::action(std::string(label), fw::BoxedAction(action), checked);
 }
 
-Menu file_menu(const MenuTexts& t, const i18n::ShellTexts& shell_texts, std::string_view app_name) {
+Menu file_menu(const MenuTexts& t, const ui::texts::ShellTexts& shell_texts,
+               std::string_view app_name) {
     return {std::string(t.file),
             {item(t.new_file, sound::NewFile{}),
              item(t.new_session, sound::NewSession{}),
@@ -57,7 +58,7 @@ Menu file_menu(const MenuTexts& t, const i18n::ShellTexts& shell_texts, std::str
              MenuItem::separator(),
              item(t.settings, shell::OpenSettings{}),
              MenuItem::separator(),
-             item(text::fill(shell_texts.quit_app, {{"app", app_name}}), shell::Quit{})}};
+             item(i18n::text::fill(shell_texts.quit_app, {{"app", app_name}}), shell::Quit{})}};
 }
 
 Menu edit_menu(const MenuTexts& t) {
@@ -117,8 +118,8 @@ Menu playback_menu(const MenuTexts& t, const Preferences& p) {
              item(t.record, sound::Record{})}};
 }
 
-Menu view_menu(const MenuTexts& t, const i18n::ShellTexts& shell_texts, const MenuInputs& in) {
-    using ui::appearance::Appearance;
+Menu view_menu(const MenuTexts& t, const ui::texts::ShellTexts& shell_texts, const MenuInputs& in) {
+    using settings::Appearance;
     const auto appearance_item = [&](std::string_view label, Appearance choice) {
         return item(label, shell::SetAppearance{static_cast<std::uint8_t>(choice)},
                     in.appearance == choice);
@@ -147,11 +148,12 @@ Menu view_menu(const MenuTexts& t, const i18n::ShellTexts& shell_texts, const Me
     return menu;
 }
 
-Menu help_menu(const MenuTexts& t, const i18n::ShellTexts& shell_texts, std::string_view app_name) {
+Menu help_menu(const MenuTexts& t, const ui::texts::ShellTexts& shell_texts,
+               std::string_view app_name) {
     return {std::string(t.help),
             {item(t.check_updates, shell::CheckForUpdates{}),
              item(t.contact_support, shell::ContactSupport{}), MenuItem::separator(),
-             item(text::fill(shell_texts.about_app, {{"app", app_name}}), shell::About{})}};
+             item(i18n::text::fill(shell_texts.about_app, {{"app", app_name}}), shell::About{})}};
 }
 
 }  // namespace
@@ -171,7 +173,7 @@ std::vector<NamedMenuText> named_texts(i18n::Language language) {
 
 std::vector<fw::Menu> menu_bar(const MenuInputs& inputs) {
     const MenuTexts& t = MenuTexts::of(i18n::language::current());
-    const i18n::ShellTexts& shell_texts = i18n::ShellTexts::current();
+    const ui::texts::ShellTexts& shell_texts = ui::texts::ShellTexts::current();
     return {file_menu(t, shell_texts, inputs.app_name),
             edit_menu(t),
             effects_menu(t),
@@ -182,13 +184,13 @@ std::vector<fw::Menu> menu_bar(const MenuInputs& inputs) {
 }
 
 void build_menu_bar(fw::App& app) {
-    const ui::appearance::Appearance* appearance = app.try_global<ui::appearance::Appearance>();
+    const settings::Appearance* appearance = app.try_global<settings::Appearance>();
     AiConnectHook* ai = app.try_global<AiConnectHook>();
-    app.set_menus(menu_bar(
-        {.app_name = shell::app().name,
-         .preferences = settings::app_part(app),
-         .appearance = appearance != nullptr ? *appearance : ui::appearance::Appearance::System,
-         .ai_connect_on = ai != nullptr ? std::optional(ai->is_on(app)) : std::nullopt}));
+    app.set_menus(
+        menu_bar({.app_name = services::app().name,
+                  .preferences = settings::app_part(app),
+                  .appearance = appearance != nullptr ? *appearance : settings::Appearance::System,
+                  .ai_connect_on = ai != nullptr ? std::optional(ai->is_on(app)) : std::nullopt}));
 }
 
 }  // namespace shell::menus

@@ -5,7 +5,7 @@
 
 #include "base/utf8.hpp"
 
-namespace transcribe {
+namespace ml::transcribe {
 namespace {
 
 constexpr std::size_t LONGEST_LINE = 200;  // characters, joining spaces included
@@ -74,4 +74,4 @@ std::vector<CaptionLine> caption_lines(const std::vector<Segment>& segments) {
     return lines;
 }
 
-}  // namespace transcribe
+}  // namespace ml::transcribe

@@ -8,7 +8,7 @@
 
 #include "app/speech/transcribe.hpp"
 
-namespace transcribe {
+namespace ml::transcribe {
 
 struct CaptionLine {
     std::string text;
@@ -20,4 +20,4 @@ struct CaptionLine {
 // Every word of every segment lands in exactly one line, in order.
 std::vector<CaptionLine> caption_lines(const std::vector<Segment>& segments);
 
-}  // namespace transcribe
+}  // namespace ml::transcribe

@@ -9,7 +9,7 @@
 #include "base/utf8.hpp"
 #include "platform/folders.hpp"
 
-namespace shell::ml {
+namespace ml::models {
 namespace {
 
 constexpr std::size_t MAX_SAFE_IDENTITY = 96;
@@ -135,4 +135,4 @@ void clean_leftovers(const std::filesystem::path& models_dir, std::string_view i
     clean_leftovers(models_dir, identity, ::ml::ModelList::builtin());
 }
 
-}  // namespace shell::ml
+}  // namespace ml::models

@@ -11,7 +11,7 @@
 
 #include "app/speech/manifest.hpp"
 
-namespace shell::ml {
+namespace ml::models {
 
 // A catalogue rewritten within this time still protects its versions.
 inline constexpr std::chrono::seconds CATALOGUE_KEPT{10'368'000};
@@ -31,4 +31,4 @@ void clean_leftovers(const std::filesystem::path& models_dir, std::string_view i
 // With the process's model list.
 void clean_leftovers(const std::filesystem::path& models_dir, std::string_view identity);
 
-}  // namespace shell::ml
+}  // namespace ml::models

@@ -6,7 +6,7 @@
 
 #include "base/log.hpp"
 
-namespace shell::ml {
+namespace ml::models {
 namespace {
 
 bool has_ended(std::mutex& lock, const bool& ended) {
@@ -74,4 +74,4 @@ JobThreads::~JobThreads() {
     }
 }
 
-}  // namespace shell::ml
+}  // namespace ml::models

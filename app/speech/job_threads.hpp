@@ -18,7 +18,7 @@
 #include "framework/core/app.hpp"
 #include "framework/core/fn.hpp"
 
-namespace shell::ml {
+namespace ml::models {
 
 // The longest the app's end waits for its speech jobs to stop after asking.
 // A cancel is seen within a few tens of milliseconds (between two of the
@@ -61,4 +61,4 @@ private:
     std::vector<Running> running_;
 };
 
-}  // namespace shell::ml
+}  // namespace ml::models

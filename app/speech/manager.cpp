@@ -14,7 +14,7 @@
 #include "framework/core/app_windows.hpp"
 #include "platform/folders.hpp"
 
-namespace shell::ml {
+namespace ml::models {
 namespace {
 
 constexpr std::string_view TARGET = "shell::ml";
@@ -88,8 +88,7 @@ void finish_download(fw::App& app, const std::string& id, const DownloadResult& 
     models.downloads.erase(id);
     switch (result.outcome) {
         case DownloadOutcome::Done:
-            tell(app, fill(i18n::model_text(32), "name", model_title(id).first),
-                 toasts::Sticky::No);
+            tell(app, fill(ml::model_text(32), "name", model_title(id).first), toasts::Sticky::No);
             break;
         case DownloadOutcome::Cancelled:
             break;
@@ -188,7 +187,7 @@ std::string models_folder_name(std::string_view identity) {
 }
 
 std::optional<std::filesystem::path> models_dir() {
-    const std::string name = models_folder_name(shell::app().id);
+    const std::string name = models_folder_name(services::app().id);
     auto roaming = platform::roaming_data_folder();
     if (!roaming) {
         return std::nullopt;
@@ -285,15 +284,16 @@ void download_model(fw::App& app, const std::string& id) {
     auto job = models.runner->add(fmt::format("download {}", id));
     auto [sender, receiver] = fw::oneshot<DownloadResult>();
     models.cancels[id] = job->id;
-    start_job_thread(app,
-                     {.user_agent = fmt::format("{}/{} models", shell::app().agent_name, VERSION),
-                      .loopback_http = models.loopback_http,
-                      .models_dir = *dir,
-                      .model = *model,
-                      .list = models.model_list(),
-                      .job = job,
-                      .runner = models.runner},
-                     std::move(sender));
+    start_job_thread(
+        app,
+        {.user_agent = fmt::format("{}/{} models", services::app().agent_name, services::VERSION),
+         .loopback_http = models.loopback_http,
+         .models_dir = *dir,
+         .model = *model,
+         .list = models.model_list(),
+         .job = job,
+         .runner = models.runner},
+        std::move(sender));
     app.refresh_windows();
     await_result(app, id, std::move(receiver));
 }
@@ -403,9 +403,9 @@ RemovedDamaged& removed_damaged() {
 
 std::string failure_message(std::string_view reason) {
     if (reason.find("checksum") != std::string_view::npos) {
-        return std::string(i18n::model_text(34));
+        return std::string(ml::model_text(34));
     }
-    return fill(i18n::model_text(33), "reason", reason);
+    return fill(ml::model_text(33), "reason", reason);
 }
 
 void offer_download(fw::App& app, const std::string& id) {
@@ -450,10 +450,10 @@ void show_download_prompt(fw::App& app, const std::string& id, fw::AnyWindowHand
     }
     models.prompts_open.insert(id);
     const std::string detail =
-        fill(i18n::model_text(31), "size", format_size(model->download_size(list)));
+        fill(ml::model_text(31), "size", format_size(model->download_size(list)));
     auto asked = window.update(app, [&](fw::Window& in, fw::App&) {
         return in.prompt(fw::PromptLevel::Info, prompt_title(id), detail,
-                         {std::string(i18n::model_text(22)), std::string(i18n::model_text(24))});
+                         {std::string(ml::model_text(22)), std::string(ml::model_text(24))});
     });
     if (!asked) {  // the window closed meanwhile: no answer
         models.prompts_open.erase(id);
@@ -463,4 +463,4 @@ void show_download_prompt(fw::App& app, const std::string& id, fw::AnyWindowHand
     await_prompt_answer(app, id, std::move(*asked));
 }
 
-}  // namespace shell::ml
+}  // namespace ml::models

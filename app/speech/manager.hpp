@@ -28,7 +28,7 @@
 #include "framework/core/channel.hpp"
 #include "framework/core/window.hpp"
 
-namespace shell::ml {
+namespace ml::models {
 
 // What the commands say when this build has no model list (offer_download
 // shows it instead of a prompt).
@@ -170,4 +170,4 @@ std::string failure_message(std::string_view reason);
 void offer_download(fw::App& app, const std::string& id);
 void show_download_prompt(fw::App& app, const std::string& id, fw::AnyWindowHandle window);
 
-}  // namespace shell::ml
+}  // namespace ml::models

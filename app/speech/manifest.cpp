@@ -369,14 +369,15 @@ ModelList ModelList::load_builtin() {
         return load_named_file(named);
     }
     const std::string text =
-        hidden::text(hidden::settings::model_manifest_bytes, hidden::settings::model_manifest_seed);
+        services::hidden::text(services::hidden::settings::model_manifest_bytes,
+                               services::hidden::settings::model_manifest_seed);
     // This build may ship no list at all; a list that is given must pass.
-    if (text.empty() && hidden::settings::model_manifest_bytes.empty()) {
+    if (text.empty() && services::hidden::settings::model_manifest_bytes.empty()) {
         return {};
     }
     auto list = parse(text);
     if (!list) {
-        shell::panic(fmt::format("models/manifest.toml: {}", list.error().debug()));
+        services::panic(fmt::format("models/manifest.toml: {}", list.error().debug()));
     }
     return std::move(*list);
 }

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-namespace i18n {
+namespace ml {
 namespace {
 
 // The English record is the reference; the others hold the same texts with
 // the same placeholders.
-constexpr std::array<ModelTexts, LANGUAGE_COUNT> TABLE{{
+constexpr std::array<ModelTexts, i18n::LANGUAGE_COUNT> TABLE{{
     {
         "On-device models",
         "Quick speech model",
@@ -391,17 +391,17 @@ constexpr std::array<ModelTexts, LANGUAGE_COUNT> TABLE{{
 
 }  // namespace
 
-const ModelTexts& model_texts(Language language) {
-    return TABLE[static_cast<std::size_t>(language) % LANGUAGE_COUNT];
+const ModelTexts& model_texts(i18n::Language language) {
+    return TABLE[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
 }
 
 std::string_view model_text(std::size_t number) {
-    return model_texts(language::current()).at(number);
+    return model_texts(i18n::language::current()).at(number);
 }
 
-}  // namespace i18n
+}  // namespace ml
 
-namespace shell::ml {
+namespace ml::models {
 namespace {
 
 struct IdTexts {
@@ -460,10 +460,10 @@ std::string fill(std::string_view text, std::string_view key, std::string_view v
 std::string language_name(std::string_view code) {
     for (const auto& [known, number] : LANGUAGE_NAMES) {
         if (known == code) {
-            return std::string(i18n::model_text(number));
+            return std::string(ml::model_text(number));
         }
     }
-    return std::string(i18n::model_text(ENGLISH_NAME));
+    return std::string(ml::model_text(ENGLISH_NAME));
 }
 
 std::string translation_title(std::string_view id, std::string_view template_text) {
@@ -482,21 +482,21 @@ std::string translation_title(std::string_view id, std::string_view template_tex
 }
 
 std::pair<std::string, std::string> model_title(std::string_view id) {
-    std::string translated = translation_title(id, i18n::model_text(TRANSLATION_TITLE));
+    std::string translated = translation_title(id, ml::model_text(TRANSLATION_TITLE));
     if (!translated.empty()) {
-        return {std::move(translated), std::string(i18n::model_text(TRANSLATION_DESCRIPTION))};
+        return {std::move(translated), std::string(ml::model_text(TRANSLATION_DESCRIPTION))};
     }
     const IdTexts& texts = texts_of(id);
-    return {std::string(i18n::model_text(texts.title)),
-            std::string(i18n::model_text(texts.description))};
+    return {std::string(ml::model_text(texts.title)),
+            std::string(ml::model_text(texts.description))};
 }
 
 std::string prompt_title(std::string_view id) {
-    std::string translated = translation_title(id, i18n::model_text(TRANSLATION_PROMPT));
+    std::string translated = translation_title(id, ml::model_text(TRANSLATION_PROMPT));
     if (!translated.empty()) {
         return translated;
     }
-    return std::string(i18n::model_text(texts_of(id).prompt));
+    return std::string(ml::model_text(texts_of(id).prompt));
 }
 
 std::string format_size(std::uint64_t bytes) {
@@ -504,7 +504,7 @@ std::string format_size(std::uint64_t bytes) {
     if (bytes <= 999'999'999) {
         // Whole megabytes, halves away from zero, at least 1.
         const std::uint64_t megabytes = std::max<std::uint64_t>((bytes + MILLION / 2) / MILLION, 1);
-        return replace_all(std::string(i18n::model_text(16)), "{n}", fmt::format("{}", megabytes));
+        return replace_all(std::string(ml::model_text(16)), "{n}", fmt::format("{}", megabytes));
     }
     // One decimal, nearest with ties to even: done on whole tenths so that
     // no binary fraction decides a tie.
@@ -518,7 +518,7 @@ std::string format_size(std::uint64_t bytes) {
     if (i18n::language::current() != i18n::Language::English) {
         std::ranges::replace(number, '.', ',');
     }
-    return replace_all(std::string(i18n::model_text(17)), "{n}", number);
+    return replace_all(std::string(ml::model_text(17)), "{n}", number);
 }
 
-}  // namespace shell::ml
+}  // namespace ml::models

@@ -10,17 +10,17 @@
 
 #include "app/i18n/language.hpp"
 
-namespace i18n {
+namespace ml {
 
 // Text n of the model texts (0 to 49) in each language.
 using ModelTexts = std::array<std::string_view, 50>;
-const ModelTexts& model_texts(Language language);
+const ModelTexts& model_texts(i18n::Language language);
 // In the current language.
 std::string_view model_text(std::size_t number);
 
-}  // namespace i18n
+}  // namespace ml
 
-namespace shell::ml {
+namespace ml::models {
 
 // `text` with every "{key}" replaced by `value`.
 std::string fill(std::string_view text, std::string_view key, std::string_view value);
@@ -36,4 +36,4 @@ std::string language_name(std::string_view code);
 // "{n} MB" below a thousand million bytes, else "{n} GB" with one decimal.
 std::string format_size(std::uint64_t bytes);
 
-}  // namespace shell::ml
+}  // namespace ml::models

@@ -11,7 +11,7 @@
 
 #include "base/utf8.hpp"
 
-namespace transcribe {
+namespace ml::transcribe {
 namespace {
 
 constexpr std::uint64_t CUT_WHILE_MORE_THAN = 1'600'000;  // 100 s
@@ -331,7 +331,7 @@ void move_boundaries(std::vector<Segment>& segments, std::span<const float> samp
     }
 }
 
-}  // namespace transcribe
+}  // namespace ml::transcribe
 
 namespace ml {
 

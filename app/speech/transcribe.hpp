@@ -16,7 +16,7 @@
 
 #include "app/speech/error.hpp"
 
-namespace transcribe {
+namespace ml::transcribe {
 
 struct Word {
     std::string text;
@@ -114,7 +114,7 @@ std::vector<Segment> collect_segments(const EnginePiece& piece, std::int32_t end
 // Moves word starts and ends onto the loud frames of `samples`.
 void move_boundaries(std::vector<Segment>& segments, std::span<const float> samples);
 
-}  // namespace transcribe
+}  // namespace ml::transcribe
 
 namespace ml {
 

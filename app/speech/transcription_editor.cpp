@@ -11,7 +11,7 @@
 #include "app/speech/texts.hpp"
 #include "base/log.hpp"
 
-namespace transcribe {
+namespace ml::transcribe {
 namespace {
 
 using sound_app::editor::JobCancelled;
@@ -109,17 +109,17 @@ void on_transcribe(Editor& editor, EditorContext& cx) {
     }
     fw::App& app = cx.app();
     const std::string id(
-        choose_model([&](std::string_view model) { return shell::ml::is_installed(app, model); }));
-    if (shell::ml::is_installed(app, id)) {
+        choose_model([&](std::string_view model) { return models::is_installed(app, model); }));
+    if (models::is_installed(app, id)) {
         start_job(editor, cx);
         return;
     }
-    shell::ml::Models& models = shell::ml::Models::global(app);
+    models::Models& models = models::Models::global(app);
     const ::ml::ModelList& list = models.model_list();
     const ::ml::Model* model = ::ml::find_model(list, id);
     if (list.empty()) {
         // A build without a model list: say so rather than do nothing.
-        shell::ml::offer_download(app, id);
+        models::offer_download(app, id);
         return;
     }
     const auto window = app.active_window();
@@ -128,14 +128,13 @@ void on_transcribe(Editor& editor, EditorContext& cx) {
     }
     // Resumes when the download ends well; a closed editor is skipped.
     models.waiters[id].emplace_back(
-        *window,
-        shell::ml::Waiter([weak = cx.weak_self()](bool succeeded, fw::Window&, fw::App& in) {
+        *window, models::Waiter([weak = cx.weak_self()](bool succeeded, fw::Window&, fw::App& in) {
             if (succeeded) {
                 (void)weak.update(
                     in, [](Editor& editor, EditorContext& inner) { start_job(editor, inner); });
             }
         }));
-    shell::ml::show_download_prompt(app, id, *window);
+    models::show_download_prompt(app, id, *window);
 }
 
 void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
@@ -144,8 +143,8 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
     }
     fw::App& app = cx.app();
     const std::string_view model_id =
-        choose_model([&](std::string_view model) { return shell::ml::is_installed(app, model); });
-    const bool gpu = graphics_card_choice(shell::ml::models_dir());
+        choose_model([&](std::string_view model) { return models::is_installed(app, model); });
+    const bool gpu = graphics_card_choice(models::models_dir());
     auto* document = editor.active_document();
     const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
     if (file == nullptr) {
@@ -163,7 +162,7 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
     auto [sender, receiver] = fw::oneshot<Outcome>();
     // The thread owns all it uses; the app's end cancels it and waits a
     // short while, so it never runs on while the process tears down.
-    auto started = shell::ml::JobThreads::global(app).start(
+    auto started = models::JobThreads::global(app).start(
         "job: Write down",
         [jobs = editor.job_runner.jobs, job_id] { jobs->request_cancel(job_id); },
         [job = std::move(job), handle, sender = std::move(sender), models = std::move(models),
@@ -220,9 +219,9 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
     auto* document = editor.find_document(document_id);
     auto& toasts = *editor.services.toasts;
     if (const auto* failed = std::get_if<Failed>(&outcome)) {
-        if (shell::ml::removed_damaged().take(model_id)) {
-            sound_app::editor::show_sticky_toast(toasts, std::string(i18n::model_text(35)));
-            shell::ml::offer_download(cx.app(), model_id);
+        if (models::removed_damaged().take(model_id)) {
+            sound_app::editor::show_sticky_toast(toasts, std::string(ml::model_text(35)));
+            models::offer_download(cx.app(), model_id);
         } else {
             sound_app::editor::show_sticky_toast(toasts, failed->text);
         }
@@ -260,4 +259,4 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
     cx.notify();
 }
 
-}  // namespace transcribe
+}  // namespace ml::transcribe

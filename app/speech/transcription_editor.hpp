@@ -6,7 +6,7 @@
 #include "app/editor/core/editor.hpp"
 #include "app/speech/transcription_job.hpp"
 
-namespace transcribe {
+namespace ml::transcribe {
 
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
@@ -39,4 +39,4 @@ struct OutcomeTexts {
     std::string copy_text = "Copy the text";
 };
 
-}  // namespace transcribe
+}  // namespace ml::transcribe

@@ -16,7 +16,7 @@
 #include "base/utf8.hpp"
 #include "sound/dsp/resample.hpp"
 
-namespace transcribe {
+namespace ml::transcribe {
 namespace {
 
 constexpr std::size_t MARKER_NAME_CHARS = 48;
@@ -189,7 +189,7 @@ ModelSource installed_models() {
                 return found->second;
             }
         }
-        auto files = shell::ml::checked_model_files(::ml::ModelList::builtin(), id);
+        auto files = models::checked_model_files(::ml::ModelList::builtin(), id);
         if (!files) {
             return std::unexpected(files.error().display());
         }
@@ -221,4 +221,4 @@ Outcome run_job(const Job& job, ml::Progress& progress, const ModelSource& model
     return outcome;
 }
 
-}  // namespace transcribe
+}  // namespace ml::transcribe

@@ -20,7 +20,7 @@
 #include "sound/buffer/sample_buffer.hpp"
 #include "sound/document/session.hpp"
 
-namespace transcribe {
+namespace ml::transcribe {
 
 // Best first.
 inline constexpr std::string_view SPEECH_MODEL_IDS[] = {"speech-best", "speech-small",
@@ -81,4 +81,4 @@ std::vector<session::Marker> line_markers(const std::vector<CaptionLine>& lines,
                                           std::uint64_t range_first, std::uint64_t range_end,
                                           std::uint32_t rate);
 
-}  // namespace transcribe
+}  // namespace ml::transcribe

@@ -58,8 +58,8 @@ void show_result_prompt(fw::App& app, const CheckerServices& services, Outcome o
         return;
     }
     if (outcome == Outcome::NothingNewer) {
-        show_prompt(app, *window, fill(UPDATE_TEXTS.up_to_date, "app", shell::app().name),
-                    fill(UPDATE_TEXTS.newest_version, "version", shell::VERSION));
+        show_prompt(app, *window, fill(UPDATE_TEXTS.up_to_date, "app", services::app().name),
+                    fill(UPDATE_TEXTS.newest_version, "version", services::VERSION));
     } else {
         show_prompt(app, *window, std::string(UPDATE_TEXTS.check_failed),
                     std::string(UPDATE_TEXTS.check_connection));
@@ -154,7 +154,7 @@ void on_check_for_updates(fw::App& app, UpdateShell& shell) {
 }  // namespace
 
 std::optional<std::filesystem::path> CheckerServices::default_data_dir() {
-    return shell::data_dir();
+    return services::data_dir();
 }
 
 fw::Entity<Updates> create_updates(fw::App& app, CheckerServices services) {

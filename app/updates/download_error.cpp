@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace download {
+namespace update::download {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string Error::text() const {
     return std::visit(Texts{}, kind);
 }
 
-}  // namespace download
+}  // namespace update::download

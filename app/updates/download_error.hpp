@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-namespace download {
+namespace update::download {
 
 struct NotReadable {
     std::string reason;
@@ -37,4 +37,4 @@ struct Error {
     std::string text() const;
 };
 
-}  // namespace download
+}  // namespace update::download

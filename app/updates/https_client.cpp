@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-namespace net {
+namespace update::net {
 
 namespace {
 
@@ -96,4 +96,4 @@ std::expected<Response, std::string> get(const Agent& agent, const std::string& 
                     .over_limit = sink.over_limit};
 }
 
-}  // namespace net
+}  // namespace update::net

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace net {
+namespace update::net {
 
 enum class Loopback : std::uint8_t { Refused, Allowed };
 
@@ -47,4 +47,4 @@ std::expected<Response, std::string> get(const Agent& agent, const std::string& 
                                          std::span<const std::string_view> headers,
                                          std::size_t body_limit);
 
-}  // namespace net
+}  // namespace update::net

@@ -150,7 +150,7 @@ void remove_leftover_update_folders() {
     if (error) {
         return;
     }
-    remove_leftover_update_folders_in(folder, shell::app().installer_name,
+    remove_leftover_update_folders_in(folder, services::app().installer_name,
                                       std::chrono::system_clock::now());
 }
 

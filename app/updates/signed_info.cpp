@@ -234,7 +234,7 @@ bool signature_matches(const UpdateKey& key, std::span<const unsigned char> sign
 }
 
 Version running_version() {
-    static const Version RUNNING = *parse_version(shell::VERSION);
+    static const Version RUNNING = *parse_version(services::VERSION);
     return RUNNING;
 }
 
@@ -349,7 +349,7 @@ std::optional<UpdateConfig> config_from(std::optional<std::string> endpoint,
 }
 
 std::optional<UpdateConfig> load_config() {
-    const shell::AppInfo& app = shell::app();
+    const services::AppInfo& app = services::app();
     return config_from(app.update_endpoint(), app.update_keys());
 }
 
@@ -358,12 +358,12 @@ bool is_available_in_build() {
 }
 
 std::string signing_context() {
-    return hidden::text(hidden::settings::update_context_bytes,
-                        hidden::settings::update_context_seed);
+    return services::hidden::text(services::hidden::settings::update_context_bytes,
+                                  services::hidden::settings::update_context_seed);
 }
 
 std::string user_agent() {
-    return fmt::format("{}/{} ({})", shell::app().agent_name, shell::VERSION, PLATFORM_KEY);
+    return fmt::format("{}/{} ({})", services::app().agent_name, services::VERSION, PLATFORM_KEY);
 }
 
 CheckResult verify_update_information(std::string_view body, std::span<const UpdateKey> keys,
@@ -443,7 +443,7 @@ CheckResult fetch_and_verify(const UpdateConfig& config, const net::Agent& agent
     if (!base::utf8::is_valid(response->body)) {
         return std::unexpected(download::Error{download::Network{"the response is not UTF-8"}});
     }
-    return verify_update_information(response->body, config.keys, shell::app().agent_name);
+    return verify_update_information(response->body, config.keys, services::app().agent_name);
 }
 
 }  // namespace update

@@ -17,7 +17,7 @@ namespace {
 
 template <class Message, class Decode>
 void check_round_trip(const Message& message, Decode decode) {
-    auto again = decode(ai::encode(message));
+    auto again = decode(assistant::encode(message));
     if (!again || !(*again == message)) {
         std::abort();
     }
@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::shutdown(pair->first.get(), SHUT_WR);
     const int socket = pair->second.get();
     if (data[0] % 2 == 0) {
-        read_all(socket, ai::read_client_message, ai::decode_client_message);
+        read_all(socket, assistant::read_client_message, assistant::decode_client_message);
     } else {
-        read_all(socket, ai::read_server_message, ai::decode_server_message);
+        read_all(socket, assistant::read_server_message, assistant::decode_server_message);
     }
     return 0;
 }

@@ -20,7 +20,7 @@
 #include "base/json.hpp"
 #include "base/utf8.hpp"
 
-namespace registration {
+namespace assistant::registration {
 namespace {
 
 namespace fs_util = base::fs_util;
@@ -744,9 +744,9 @@ bool path_is_inside(const Path& path, const Path& folder) {
     return inner.size() >= outer.size() && std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
-}  // namespace registration
+}  // namespace assistant::registration
 
-namespace ai {
+namespace assistant::registration {
 
 std::optional<std::string> process_environment(const char* name) {
     const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read at start
@@ -793,4 +793,4 @@ std::optional<registration::AssistantFolders> codex_home(const Environment& envi
     };
 }
 
-}  // namespace ai
+}  // namespace assistant::registration

@@ -16,7 +16,7 @@
 
 #include "base/io_error.hpp"
 
-namespace registration {
+namespace assistant::registration {
 
 using Path = std::filesystem::path;
 
@@ -111,9 +111,9 @@ Status status(Assistant assistant, const AssistantFolders& folders, const Server
 // Whether `path` is `folder` or lies inside it, ignoring letter case.
 bool path_is_inside(const Path& path, const Path& folder);
 
-}  // namespace registration
+}  // namespace assistant::registration
 
-namespace ai {
+namespace assistant::registration {
 
 // An environment variable's value, none when unset.
 using Environment = std::function<std::optional<std::string>(const char* name)>;
@@ -125,4 +125,4 @@ std::optional<std::string> process_environment(const char* name);
 std::optional<registration::AssistantFolders> codex_home(
     const Environment& environment = process_environment);
 
-}  // namespace ai
+}  // namespace assistant::registration

@@ -10,7 +10,7 @@
 #include "base/hex.hpp"
 #include "base/utf8.hpp"
 
-namespace toml_edit {
+namespace assistant::registration::toml_edit {
 namespace {
 
 using KeyPath = std::vector<std::string>;
@@ -790,4 +790,4 @@ std::expected<bool, std::string> Document::remove(std::string_view parent, std::
     return true;
 }
 
-}  // namespace toml_edit
+}  // namespace assistant::registration::toml_edit

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace toml_edit {
+namespace assistant::registration::toml_edit {
 
 // A value written into a new table, in the editor's default form: a string
 // in double quotes with escapes, an integer in decimal, an array of strings
@@ -61,4 +61,4 @@ private:
 std::string format_key(std::string_view key);
 std::string format_value(const Value& value);
 
-}  // namespace toml_edit
+}  // namespace assistant::registration::toml_edit

@@ -135,27 +135,28 @@ protected:
     }
 
     // An editor's endpoint in this process, its events to `receiver_`.
-    std::expected<std::shared_ptr<ai::Endpoint>, base::IoError> start_endpoint() {
-        auto [sender, receiver] = ai::channel<ai::Event>();
+    std::expected<std::shared_ptr<assistant::Endpoint>, base::IoError> start_endpoint() {
+        auto [sender, receiver] = assistant::channel<assistant::Event>();
         receiver_ = std::move(receiver);
-        const auto location = ai::endpoint_location("zz.zelm.sound");
+        const auto location = assistant::endpoint_location("zz.zelm.sound");
         if (!location) {
             return std::unexpected(base::IoError::of(std::errc::no_such_file_or_directory,
                                                      "no data folder for the endpoint"));
         }
-        return ai::Endpoint::start(ai::EndpointSettings{.location = *location,
-                                                        .secret = std::string(64, 'a'),
-                                                        .own_path = own_program(),
-                                                        .app_name = "Vantro",
-                                                        .app_version = "1.2.1",
-                                                        .tools = {"app_status", "get_peaks"},
-                                                        .events = std::move(sender),
-                                                        .clock = nullptr});
+        return assistant::Endpoint::start(
+            assistant::EndpointSettings{.location = *location,
+                                        .secret = std::string(64, 'a'),
+                                        .own_path = own_program(),
+                                        .app_name = "Vantro",
+                                        .app_version = "1.2.1",
+                                        .tools = {"app_status", "get_peaks"},
+                                        .events = std::move(sender),
+                                        .clock = nullptr});
     }
 
     // The peer checks want the bridge to be the program the endpoint runs
     // in, so the bridge that meets this test's endpoint is this program.
-    static std::string own_program() { return ai::own_image_path().value_or("").string(); }
+    static std::string own_program() { return assistant::own_image_path().value_or("").string(); }
 
     // The lines the editor writes each time its window has come up.
     std::size_t editor_starts() const {
@@ -169,7 +170,7 @@ protected:
 
     fs::path root_;
     vantro_testing::EnvironmentChanges environment_;
-    std::optional<ai::Receiver<ai::Event>> receiver_;
+    std::optional<assistant::Receiver<assistant::Event>> receiver_;
 };
 
 std::vector<Value> answers_after_the_handshake(const std::string& output) {
@@ -219,20 +220,20 @@ std::string read_by_python(const fs::path& file, const std::string& reader,
 // program it executes; the command the files name starts the bridge, and
 // a registration naming either reads as this program's.
 TEST_F(Bridge, TheAssistantsFilesNameTheFrontWhichStartsTheBridge) {
-    using registration::Assistant;
+    using assistant::registration::Assistant;
     const fs::path whole = fs::canonical(VANTRO_WHOLE_PROGRAM);
-    const fs::path front = ai::program_to_register(whole);
+    const fs::path front = assistant::program_to_register(whole);
     ASSERT_EQ(fs::canonical(front), fs::canonical(VANTRO_EXECUTABLE));
-    const registration::ServerEntry entry{"zelm-sound", front, {whole}};
-    const registration::AssistantFolders folders{root_ / "config", root_ / "codex"};
+    const assistant::registration::ServerEntry entry{"zelm-sound", front, {whole}};
+    const assistant::registration::AssistantFolders folders{root_ / "config", root_ / "codex"};
     const fs::path claude = folders.roaming / "Claude" / "claude_desktop_config.json";
     const fs::path codex = folders.codex_home / "config.toml";
     fs::create_directories(claude.parent_path());
     fs::create_directories(codex.parent_path());
     for (const Assistant assistant : {Assistant::ClaudeDesktop, Assistant::Codex}) {
-        ASSERT_TRUE(registration::set_up(assistant, folders, entry).has_value());
-        EXPECT_EQ(registration::status(assistant, folders, entry),
-                  registration::Status(registration::SetUpHere{}));
+        ASSERT_TRUE(assistant::registration::set_up(assistant, folders, entry).has_value());
+        EXPECT_EQ(assistant::registration::status(assistant, folders, entry),
+                  assistant::registration::Status(assistant::registration::SetUpHere{}));
     }
     const std::string claude_command = read_by_python(claude, "json.load(open(sys.argv[1]))",
                                                       "['mcpServers']['zelm-sound']['command']");
@@ -245,8 +246,8 @@ TEST_F(Bridge, TheAssistantsFilesNameTheFrontWhichStartsTheBridge) {
     // What the version before this one registered: the whole program.
     std::ofstream(claude) << R"({"mcpServers":{"zelm-sound":{"command":")" << whole.string()
                           << R"(","args":["--mcp"]}}})";
-    EXPECT_EQ(registration::status(Assistant::ClaudeDesktop, folders, entry),
-              registration::Status(registration::SetUpHere{}));
+    EXPECT_EQ(assistant::registration::status(Assistant::ClaudeDesktop, folders, entry),
+              assistant::registration::Status(assistant::registration::SetUpHere{}));
 }
 
 TEST_F(Bridge, ARequestWhoseIdIsNeitherTextNorAWholeNumberIsInvalid) {
@@ -316,8 +317,8 @@ TEST_F(Bridge, ACancellationOfACallNotInFlightChangesNothing) {
     std::thread editor([&] {
         while (!done) {
             auto event = receiver_->receive_for(100ms);
-            if (auto* call = event ? std::get_if<ai::event::Call>(&*event) : nullptr) {
-                call->reply.send(ai::ToolOutput{.text = "done"});
+            if (auto* call = event ? std::get_if<assistant::event::Call>(&*event) : nullptr) {
+                call->reply.send(assistant::ToolOutput{.text = "done"});
             }
         }
     });
@@ -376,12 +377,12 @@ TEST_F(Bridge, ClosedInputCutsOffTheCallInFlight) {
     auto bridge = started_bridge(own_program());
     bridge->send(tool_call("1", "app_status") + tool_call("2", "app_status"));
     // The first call reaches the editor, which never answers it.
-    std::optional<ai::event::Call> held;
+    std::optional<assistant::event::Call> held;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!held && std::chrono::steady_clock::now() < deadline) {
         auto event = receiver_->receive_for(1s);
-        if (event && std::holds_alternative<ai::event::Call>(*event)) {
-            held = std::move(std::get<ai::event::Call>(*event));
+        if (event && std::holds_alternative<assistant::event::Call>(*event)) {
+            held = std::move(std::get<assistant::event::Call>(*event));
         }
     }
     ASSERT_TRUE(held.has_value()) << "no call reached the editor";
@@ -393,7 +394,7 @@ TEST_F(Bridge, ClosedInputCutsOffTheCallInFlight) {
     // The second call never went out. Calls that did are dropped here with
     // their reply slots, so that the endpoint's threads can end.
     while (auto event = receiver_->receive_for(100ms)) {
-        EXPECT_FALSE(std::holds_alternative<ai::event::Call>(*event));
+        EXPECT_FALSE(std::holds_alternative<assistant::event::Call>(*event));
     }
     (*endpoint)->stop();
     (*endpoint)->join_threads();
@@ -411,9 +412,9 @@ TEST_F(Bridge, TheSdkInitialisesAndListsTheToolTable) {
               "Tools that work in Vantro, which must be running with AI Connect turned on. The "
               "user approves every change in Vantro, and every change can be undone there.");
     const Value& tools = seen["tools"];
-    ASSERT_EQ(tools.size(), ai::TOOLS.size());
-    for (std::size_t i = 0; i < ai::TOOLS.size(); ++i) {
-        const ai::Tool& tool = ai::TOOLS[i];
+    ASSERT_EQ(tools.size(), assistant::TOOLS.size());
+    for (std::size_t i = 0; i < assistant::TOOLS.size(); ++i) {
+        const assistant::Tool& tool = assistant::TOOLS[i];
         SCOPED_TRACE(std::string(tool.name));
         EXPECT_EQ(tools[i]["name"], tool.name);
         EXPECT_EQ(tools[i]["title"], tool.title);
@@ -422,9 +423,9 @@ TEST_F(Bridge, TheSdkInitialisesAndListsTheToolTable) {
         // order on the wire is the unit tests' concern.
         EXPECT_EQ(nlohmann::json::parse(base::json::to_text(tools[i]["inputSchema"])),
                   nlohmann::json::parse(base::json::to_text(tool.input_schema())));
-        EXPECT_EQ(
-            tools[i]["annotations"],
-            (Value{{"title", tool.title}, {"readOnlyHint", tool.kind == ai::ToolKind::Read}}));
+        EXPECT_EQ(tools[i]["annotations"],
+                  (Value{{"title", tool.title},
+                         {"readOnlyHint", tool.kind == assistant::ToolKind::Read}}));
     }
 }
 
@@ -445,12 +446,12 @@ TEST_F(Bridge, ACallReachesTheEditorAndItsAnswerTheAssistant) {
             if (!event) {
                 return;
             }
-            if (auto* call = std::get_if<ai::event::Call>(&*event)) {
-                call->reply.send(ai::ToolOutput{
+            if (auto* call = std::get_if<assistant::event::Call>(&*event)) {
+                call->reply.send(assistant::ToolOutput{
                     .text = call->client + " asked " + call->tool + " " +
                             base::json::to_text(call->args),
                     .data = Value{{"peak_db", -3.5}},
-                    .image = ai::Image{.mime = "image/png", .data = "iVBORw0KGgo="}});
+                    .image = assistant::Image{.mime = "image/png", .data = "iVBORw0KGgo="}});
                 return;
             }
         }
@@ -517,8 +518,8 @@ TEST_F(Bridge, ClosingStandardInputEndsTheBridgeWithTheHandshakesStatus) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--mcp") {
-        shell::set_app(shell::APP_INFO);
-        return bridge::main(ai::bridge_identity());
+        services::set_app(services::APP_INFO);
+        return assistant::bridge::main(assistant::bridge_identity());
     }
     // A bridge that has ended fails the test's writes instead of ending it.
     std::signal(SIGPIPE, SIG_IGN);

@@ -15,7 +15,7 @@ namespace {
 using base::json::Value;
 using namespace std::chrono_literals;
 
-const ai::Identity IDENTITY{"zelm-sound", "Vantro", "zz.zelm.sound", "1.2.1"};
+const assistant::Identity IDENTITY{"zelm-sound", "Vantro", "zz.zelm.sound", "1.2.1"};
 
 std::string initialize(const std::string& client_info) {
     return R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":)" +
@@ -25,7 +25,8 @@ std::string initialize(const std::string& client_info) {
 // A bridge served on pipes on a thread of its own, with a scripted editor.
 class Served {
 public:
-    explicit Served(bridge::Forwarder forwarder, bridge::ServeOptions options = {}) {
+    explicit Served(assistant::bridge::Forwarder forwarder,
+                    assistant::bridge::ServeOptions options = {}) {
         int in[2];
         int out[2];
         EXPECT_EQ(::pipe(in), 0);
@@ -33,7 +34,8 @@ public:
         to_bridge_ = in[1];
         from_bridge_ = out[0];
         status_ = std::async(std::launch::async, [=, f = std::move(forwarder)]() mutable {
-            const int status = bridge::serve(in[0], out[1], IDENTITY, std::move(f), options);
+            const int status =
+                assistant::bridge::serve(in[0], out[1], IDENTITY, std::move(f), options);
             ::close(in[0]);
             ::close(out[1]);
             return status;
@@ -55,9 +57,9 @@ public:
         std::string line;
         char c = 0;
         while (true) {
-            if (!ai::testing::readable_within(from_bridge_)) {
+            if (!assistant::testing::readable_within(from_bridge_)) {
                 ADD_FAILURE() << "the bridge wrote no line within "
-                              << ai::testing::SOCKET_DEADLINE.count() << " s";
+                              << assistant::testing::SOCKET_DEADLINE.count() << " s";
                 return Value{};
             }
             if (::read(from_bridge_, &c, 1) != 1 || c == '\n') {
@@ -98,13 +100,14 @@ struct Scripted {
     std::mutex lock;
     std::vector<std::string> seen;
     int cancels = 0;
-    std::function<ai::ToolResult(bridge::CallTicket&)> answer = [](bridge::CallTicket&) {
-        return ai::ToolResult(ai::ToolOutput{.text = "done"});
-    };
+    std::function<assistant::ToolResult(assistant::bridge::CallTicket&)> answer =
+        [](assistant::bridge::CallTicket&) {
+            return assistant::ToolResult(assistant::ToolOutput{.text = "done"});
+        };
 
-    bridge::Forwarder forwarder() {
+    assistant::bridge::Forwarder forwarder() {
         return {[this](const std::string& client, std::string_view tool, const Value& args,
-                       bridge::CallTicket& ticket) {
+                       assistant::bridge::CallTicket& ticket) {
                     {
                         const std::scoped_lock guard(lock);
                         seen.push_back(client + " " + std::string(tool) + " " +
@@ -112,7 +115,7 @@ struct Scripted {
                     }
                     return answer(ticket);
                 },
-                [this](const bridge::CallTicket&) {
+                [this](const assistant::bridge::CallTicket&) {
                     const std::scoped_lock guard(lock);
                     ++cancels;
                 }};
@@ -139,7 +142,7 @@ TEST(BridgeServer, TheHandshakeNamesTheServerAndTheClientLabelComesFromItsInfo) 
         Served served(editor.forwarder());
         served.send(initialize(c.client_info));
         const Value info = served.receive();
-        EXPECT_EQ(info["result"], bridge::server_info(IDENTITY, "2025-06-18"));
+        EXPECT_EQ(info["result"], assistant::bridge::server_info(IDENTITY, "2025-06-18"));
         served.send(base::json::to_text(call(1, R"({"name":"app_status"})")));
         EXPECT_EQ(served.receive()["result"]["isError"], false);
         EXPECT_EQ(served.status(), 0);
@@ -164,7 +167,7 @@ TEST(BridgeServer, ListingIgnoresTheCursorAndOtherRequestsGetTheStandardAnswers)
     served.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
     served.send(R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{"cursor":"x"}})");
     const Value list = served.receive();
-    EXPECT_EQ(list["result"], bridge::tool_list());
+    EXPECT_EQ(list["result"], assistant::bridge::tool_list());
     EXPECT_FALSE(list["result"].contains("nextCursor"));
     served.send(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
     EXPECT_EQ(served.receive()["result"], Value::object());
@@ -179,15 +182,15 @@ TEST(BridgeServer, ListingIgnoresTheCursorAndOtherRequestsGetTheStandardAnswers)
 }
 
 TEST(BridgeServer, ResultsBecomeContentItemsAndErrorsOnlyTheirSentence) {
-    const ai::ToolResult output = ai::ToolOutput{
-        .text = "peaks", .data = Value{{"a", 1}}, .image = ai::Image{"image/png", "AAAA"}};
+    const assistant::ToolResult output = assistant::ToolOutput{
+        .text = "peaks", .data = Value{{"a", 1}}, .image = assistant::Image{"image/png", "AAAA"}};
     EXPECT_EQ(
-        base::json::to_text(bridge::to_call_result(output)),
+        base::json::to_text(assistant::bridge::to_call_result(output)),
         R"({"content":[{"type":"text","text":"peaks"},{"type":"image","data":"AAAA","mimeType":"image/png"}],)"
         R"("structuredContent":{"a":1},"isError":false})");
-    const ai::ToolResult error =
-        std::unexpected(ai::ToolError{ai::ToolErrorCode::Busy, "The app is busy."});
-    EXPECT_EQ(base::json::to_text(bridge::to_call_result(error)),
+    const assistant::ToolResult error =
+        std::unexpected(assistant::ToolError{assistant::ToolErrorCode::Busy, "The app is busy."});
+    EXPECT_EQ(base::json::to_text(assistant::bridge::to_call_result(error)),
               R"({"content":[{"type":"text","text":"The app is busy."}],"isError":true})");
 }
 
@@ -195,10 +198,10 @@ TEST(BridgeServer, ACallPastItsDeadlineExpiresAndCancelsItsTransfer) {
     Scripted editor;
     std::promise<void> release;
     auto released = release.get_future().share();
-    editor.answer = [released](bridge::CallTicket& ticket) {
+    editor.answer = [released](assistant::bridge::CallTicket& ticket) {
         released.wait();
         EXPECT_TRUE(ticket.abandoned.load());
-        return ai::ToolResult(ai::ToolOutput{.text = "too late"});
+        return assistant::ToolResult(assistant::ToolOutput{.text = "too late"});
     };
     Served served(editor.forwarder(), {.call_deadline = 50ms});
     served.send(initialize("{}"));
@@ -217,7 +220,9 @@ TEST(BridgeServer, ACallPastItsDeadlineExpiresAndCancelsItsTransfer) {
 
 TEST(BridgeServer, AWorkerThatThrowsFailsInsideTheBridge) {
     Scripted editor;
-    editor.answer = [](bridge::CallTicket&) -> ai::ToolResult { throw std::runtime_error("x"); };
+    editor.answer = [](assistant::bridge::CallTicket&) -> assistant::ToolResult {
+        throw std::runtime_error("x");
+    };
     Served served(editor.forwarder());
     served.send(initialize("{}"));
     served.receive();
@@ -231,10 +236,10 @@ TEST(BridgeServer, ACallTheAssistantCancelledIsNotAnswered) {
     std::promise<void> release;
     auto released = release.get_future().share();
     std::promise<void> worker_end;
-    editor.answer = [released, &worker_end](bridge::CallTicket&) {
+    editor.answer = [released, &worker_end](assistant::bridge::CallTicket&) {
         released.wait();
         worker_end.set_value();
-        return ai::ToolResult(ai::ToolOutput{.text = "late"});
+        return assistant::ToolResult(assistant::ToolOutput{.text = "late"});
     };
     Served served(editor.forwarder());
     served.send(initialize("{}"));
@@ -243,7 +248,7 @@ TEST(BridgeServer, ACallTheAssistantCancelledIsNotAnswered) {
     served.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":5}})");
     std::this_thread::sleep_for(20ms);
     release.set_value();
-    ASSERT_EQ(worker_end.get_future().wait_for(ai::testing::SOCKET_DEADLINE),
+    ASSERT_EQ(worker_end.get_future().wait_for(assistant::testing::SOCKET_DEADLINE),
               std::future_status::ready);
     // A late answer would follow the worker's end at once.
     EXPECT_FALSE(served.writes_within(500ms)) << served.receive();

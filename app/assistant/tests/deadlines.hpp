@@ -14,7 +14,7 @@
 #include <optional>
 #include <thread>
 
-namespace ai::testing {
+namespace assistant::testing {
 
 inline constexpr std::chrono::seconds SOCKET_DEADLINE{20};
 
@@ -55,4 +55,4 @@ inline std::optional<int> wait_for_child(pid_t child, std::chrono::seconds limit
     return std::nullopt;
 }
 
-}  // namespace ai::testing
+}  // namespace assistant::testing

@@ -23,8 +23,8 @@ protected:
         folder_ = ::mkdtemp(pattern.data());
         fs::create_directory(folder_ / "run");
         fs::permissions(folder_ / "run", fs::perms::owner_all);
-        location_ = ai::endpoint_location_in(folder_ / "data", folder_ / "run", "zz.zelm.sound",
-                                             ai::current_user_text());
+        location_ = assistant::endpoint_location_in(
+            folder_ / "data", folder_ / "run", "zz.zelm.sound", assistant::current_user_text());
     }
     ~EditorLinkTest() override {
         stop_editor();
@@ -33,16 +33,16 @@ protected:
 
     // An editor that answers each call with its id and client.
     void start_editor() {
-        auto [sender, receiver] = ai::channel<ai::Event>();
-        auto started =
-            ai::Endpoint::start(ai::EndpointSettings{.location = location_,
-                                                     .secret = std::string(64, 'b'),
-                                                     .own_path = ai::own_image_path().value_or(""),
-                                                     .app_name = "Vantro",
-                                                     .app_version = "1.2.1",
-                                                     .tools = {"list_markers"},
-                                                     .events = std::move(sender),
-                                                     .clock = nullptr});
+        auto [sender, receiver] = assistant::channel<assistant::Event>();
+        auto started = assistant::Endpoint::start(
+            assistant::EndpointSettings{.location = location_,
+                                        .secret = std::string(64, 'b'),
+                                        .own_path = assistant::own_image_path().value_or(""),
+                                        .app_name = "Vantro",
+                                        .app_version = "1.2.1",
+                                        .tools = {"list_markers"},
+                                        .events = std::move(sender),
+                                        .clock = nullptr});
         ASSERT_TRUE(started.has_value()) << started.error().message();
         endpoint_ = *started;
         stopping_.store(false);
@@ -52,9 +52,9 @@ protected:
                 if (!event) {
                     continue;
                 }
-                if (auto* call = std::get_if<ai::event::Call>(&*event)) {
-                    call->reply.send(
-                        ai::ToolOutput{.text = call->client + " " + std::to_string(call->id)});
+                if (auto* call = std::get_if<assistant::event::Call>(&*event)) {
+                    call->reply.send(assistant::ToolOutput{.text = call->client + " " +
+                                                                   std::to_string(call->id)});
                 }
             }
         });
@@ -72,20 +72,20 @@ protected:
         }
     }
 
-    bridge::EditorLink link() const {
-        return bridge::EditorLink({.location = location_,
-                                   .own_path = ai::own_image_path().value_or(""),
-                                   .display_name = "Vantro",
-                                   .start_editor = bridge::StartEditor::No});
+    assistant::bridge::EditorLink link() const {
+        return assistant::bridge::EditorLink({.location = location_,
+                                              .own_path = assistant::own_image_path().value_or(""),
+                                              .display_name = "Vantro",
+                                              .start_editor = assistant::bridge::StartEditor::No});
     }
 
-    static std::string text_of(const ai::ToolResult& result) {
+    static std::string text_of(const assistant::ToolResult& result) {
         return result ? result->text : result.error().message;
     }
 
     fs::path folder_;
-    ai::EndpointLocation location_;
-    std::shared_ptr<ai::Endpoint> endpoint_;
+    assistant::EndpointLocation location_;
+    std::shared_ptr<assistant::Endpoint> endpoint_;
     std::thread answering_;
     std::atomic<bool> stopping_{false};
 };
@@ -93,8 +93,8 @@ protected:
 TEST_F(EditorLinkTest, CallsShareOneConnectionAndCountTheirIds) {
     start_editor();
     auto editor = link();
-    bridge::CallTicket first;
-    bridge::CallTicket second;
+    assistant::bridge::CallTicket first;
+    assistant::bridge::CallTicket second;
     EXPECT_EQ(text_of(editor.call("Claude", "list_markers", Value::object(), first)), "Claude 1");
     // The label of a later call is not sent: the connection keeps the first.
     EXPECT_EQ(text_of(editor.call("Other", "list_markers", Value::object(), second)), "Claude 2");
@@ -103,7 +103,7 @@ TEST_F(EditorLinkTest, CallsShareOneConnectionAndCountTheirIds) {
 TEST_F(EditorLinkTest, AnEditorRestartedBetweenCallsIsReachedAgainOnce) {
     start_editor();
     auto editor = link();
-    bridge::CallTicket ticket;
+    assistant::bridge::CallTicket ticket;
     EXPECT_EQ(text_of(editor.call("Claude", "list_markers", Value::object(), ticket)), "Claude 1");
     stop_editor();
     start_editor();
@@ -112,10 +112,10 @@ TEST_F(EditorLinkTest, AnEditorRestartedBetweenCallsIsReachedAgainOnce) {
 
 TEST_F(EditorLinkTest, WithoutAnEditorTheCallSaysWhatTheUserMustDo) {
     auto editor = link();
-    bridge::CallTicket ticket;
+    assistant::bridge::CallTicket ticket;
     const auto result = editor.call("Claude", "list_markers", Value::object(), ticket);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().code, ai::ToolErrorCode::Off);
+    EXPECT_EQ(result.error().code, assistant::ToolErrorCode::Off);
     EXPECT_EQ(result.error().message,
               "Vantro is not listening. Ask the user to open Vantro, turn on AI Connect for this "
               "session (AI Connect in the app menu, or Settings, AI Connect), and then try again.");
@@ -124,11 +124,11 @@ TEST_F(EditorLinkTest, WithoutAnEditorTheCallSaysWhatTheUserMustDo) {
 TEST_F(EditorLinkTest, AnExpiredCallIsNeverSent) {
     start_editor();
     auto editor = link();
-    bridge::CallTicket ticket;
+    assistant::bridge::CallTicket ticket;
     ticket.abandoned.store(true);
     const auto result = editor.call("Claude", "list_markers", Value::object(), ticket);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().code, ai::ToolErrorCode::Expired);
+    EXPECT_EQ(result.error().code, assistant::ToolErrorCode::Expired);
 }
 
 // An editor that ends as soon as it starts (here a program that does only
@@ -137,13 +137,13 @@ TEST_F(EditorLinkTest, AStartedEditorThatEndsAtOnceEndsTheWaitForIt) {
     vantro_testing::EnvironmentChanges environment;
     environment.set("QT_QPA_PLATFORM", "offscreen");  // a display to start it on
     const auto allowed = std::chrono::minutes(5);
-    bridge::EditorLink editor({.location = location_,
-                               .own_path = "/bin/false",
-                               .display_name = "Vantro",
-                               .start_editor = bridge::StartEditor::Yes,
-                               .start_wait = allowed,
-                               .poll = 20ms});
-    bridge::CallTicket ticket;
+    assistant::bridge::EditorLink editor({.location = location_,
+                                          .own_path = "/bin/false",
+                                          .display_name = "Vantro",
+                                          .start_editor = assistant::bridge::StartEditor::Yes,
+                                          .start_wait = allowed,
+                                          .poll = 20ms});
+    assistant::bridge::CallTicket ticket;
     const auto began = std::chrono::steady_clock::now();
     const auto result = editor.call("Claude", "list_markers", Value::object(), ticket);
     ASSERT_FALSE(result);

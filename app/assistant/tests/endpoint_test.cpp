@@ -20,7 +20,7 @@
 #include "app/assistant/tests/raw_frames.hpp"
 #include "platform/local_socket.hpp"
 
-namespace ai {
+namespace assistant {
 namespace {
 
 using base::json::Value;
@@ -611,4 +611,4 @@ TEST(PeerUser, AnotherUserIsRefused) {
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace assistant

@@ -9,7 +9,7 @@
 
 #include "app/assistant/clock.hpp"
 
-namespace ai::testing {
+namespace assistant::testing {
 
 class FakeClock final : public Clock {
 public:
@@ -92,4 +92,4 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-}  // namespace ai::testing
+}  // namespace assistant::testing

@@ -15,7 +15,7 @@
 #include "platform/folders.hpp"
 #include "platform/local_socket.hpp"
 
-namespace ai {
+namespace assistant {
 namespace {
 
 const std::string SECRET(64, 'c');
@@ -192,4 +192,4 @@ TEST_F(LinkTest, CancelMakesABlockedReadFail) {
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace assistant

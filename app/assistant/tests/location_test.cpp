@@ -15,7 +15,7 @@
 #include "base/tests/scratch_folder.hpp"
 #include "platform/local_socket.hpp"
 
-namespace ai {
+namespace assistant {
 namespace {
 
 std::string name_of(const EndpointLocation& location) {
@@ -162,4 +162,4 @@ TEST(PeerCheck, WithoutAPeerNothingIsIdentified) {
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace assistant

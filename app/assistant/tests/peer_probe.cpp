@@ -18,27 +18,28 @@ std::string greet(const char* socket_path, const char* secret) {
     if (!socket) {
         return "error: " + socket.error().message();
     }
-    (void)ai::send_client_message(
-        socket->get(), ai::ClientMessage{ai::ClientMessage::Hello{
-                           .version = ai::PROTOCOL_VERSION, .secret = secret, .client = "probe"}});
-    auto answer = ai::read_server_message(socket->get());
+    (void)assistant::send_client_message(
+        socket->get(),
+        assistant::ClientMessage{assistant::ClientMessage::Hello{
+            .version = assistant::PROTOCOL_VERSION, .secret = secret, .client = "probe"}});
+    auto answer = assistant::read_server_message(socket->get());
     if (!answer) {
         return "error: " + answer.error().message();
     }
-    if (const auto* refused = std::get_if<ai::ServerMessage::Refused>(&answer->message)) {
+    if (const auto* refused = std::get_if<assistant::ServerMessage::Refused>(&answer->message)) {
         return "refused: " + refused->message;
     }
     return "welcome";
 }
 
 std::string link(const char* roaming, const char* runtime, const char* identity) {
-    const auto location = ai::endpoint_location_in(roaming, std::filesystem::path(runtime),
-                                                   identity, ai::current_user_text());
-    auto own = ai::own_image_path();
+    const auto location = assistant::endpoint_location_in(roaming, std::filesystem::path(runtime),
+                                                          identity, assistant::current_user_text());
+    auto own = assistant::own_image_path();
     if (!own) {
         return "error: " + own.error().message();
     }
-    auto connection = ai::connect_to_app(location, "probe", *own);
+    auto connection = assistant::connect_to_app(location, "probe", *own);
     return connection ? std::string("connected") : connection.error().message();
 }
 

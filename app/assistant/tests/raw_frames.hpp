@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace ai::testing {
+namespace assistant::testing {
 
 inline std::string frame_of(std::string_view body) {
     std::string frame;
@@ -25,4 +25,4 @@ inline void send_raw(int socket, std::string_view bytes) {
               static_cast<ssize_t>(bytes.size()));
 }
 
-}  // namespace ai::testing
+}  // namespace assistant::testing

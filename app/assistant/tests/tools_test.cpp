@@ -13,44 +13,48 @@ Value parsed(std::string_view text) {
 }
 
 TEST(ToolTable, ThirteenToolsSevenOfThemReadOnly) {
-    ASSERT_EQ(ai::TOOLS.size(), 13U);
-    EXPECT_EQ(ai::TOOLS.front().name, "app_status");
-    EXPECT_EQ(ai::TOOLS.back().name, "export_audio");
-    EXPECT_EQ(std::ranges::count(ai::TOOLS, ai::ToolKind::Read, &ai::Tool::kind), 7);
-    EXPECT_EQ(std::ranges::count(ai::TOOLS, ai::ToolKind::Export, &ai::Tool::kind), 1);
-    EXPECT_NE(ai::find_tool("cut_range"), nullptr);
-    EXPECT_EQ(ai::find_tool("Cut_range"), nullptr);
-    EXPECT_EQ(ai::find_tool("cut_range "), nullptr);
+    ASSERT_EQ(assistant::TOOLS.size(), 13U);
+    EXPECT_EQ(assistant::TOOLS.front().name, "app_status");
+    EXPECT_EQ(assistant::TOOLS.back().name, "export_audio");
+    EXPECT_EQ(
+        std::ranges::count(assistant::TOOLS, assistant::ToolKind::Read, &assistant::Tool::kind), 7);
+    EXPECT_EQ(
+        std::ranges::count(assistant::TOOLS, assistant::ToolKind::Export, &assistant::Tool::kind),
+        1);
+    EXPECT_NE(assistant::find_tool("cut_range"), nullptr);
+    EXPECT_EQ(assistant::find_tool("Cut_range"), nullptr);
+    EXPECT_EQ(assistant::find_tool("cut_range "), nullptr);
 }
 
 TEST(ToolTable, SchemasKeepTheirKeyOrderOnTheWire) {
-    EXPECT_EQ(base::json::to_text(ai::input_schema(ai::records::NO_ARGS)),
+    EXPECT_EQ(base::json::to_text(assistant::input_schema(assistant::records::NO_ARGS)),
               R"({"type":"object","additionalProperties":false})");
     EXPECT_EQ(
-        base::json::to_text(ai::input_schema(ai::records::SELECT_ARGS)),
+        base::json::to_text(assistant::input_schema(assistant::records::SELECT_ARGS)),
         R"({"type":"object","additionalProperties":false,"properties":{)"
         R"("start":{"type":"number","format":"double","description":"Start in seconds."},)"
         R"("end":{"type":"number","format":"double","description":"End in seconds; equal to start places the cursor."}},)"
         R"("required":["start","end"]})");
-    const Value effect = ai::input_schema(ai::records::EFFECT_ARGS);
+    const Value effect = assistant::input_schema(assistant::records::EFFECT_ARGS);
     EXPECT_EQ(
         base::json::to_text(effect["properties"]["track"]),
         R"({"type":["integer","null"],"format":"uint64","minimum":0,)"
         R"("description":"Session: the track id from list_tracks the effect goes on (live, the files stay unchanged).","default":null})");
     EXPECT_FALSE(effect["properties"]["end"].contains("description"));
-    EXPECT_FALSE(ai::input_schema(ai::records::PEAKS_ARGS).contains("required"));
+    EXPECT_FALSE(assistant::input_schema(assistant::records::PEAKS_ARGS).contains("required"));
     EXPECT_FALSE(
-        ai::input_schema(ai::records::MARKER_ARGS)["properties"]["name"].contains("description"));
+        assistant::input_schema(assistant::records::MARKER_ARGS)["properties"]["name"].contains(
+            "description"));
 }
 
 struct ReadCase {
-    const ai::RecordSpec* record;
+    const assistant::RecordSpec* record;
     std::string_view arguments;
     std::string_view detail;  // empty: reads
 };
 
 TEST(ReadArgs, ProblemsAreTheReaderMessagesOfTheFirstOneFound) {
-    using namespace ai::records;
+    using namespace assistant::records;
     const std::vector<ReadCase> cases{
         {&NO_ARGS, "null", ""},
         {&NO_ARGS, "{}", ""},
@@ -89,26 +93,28 @@ TEST(ReadArgs, ProblemsAreTheReaderMessagesOfTheFirstOneFound) {
         if (!value) {
             continue;
         }
-        const auto read = ai::read_args(*c.record, *value);
+        const auto read = assistant::read_args(*c.record, *value);
         if (c.detail.empty()) {
             EXPECT_TRUE(read.has_value()) << (read ? "" : read.error().message);
             continue;
         }
         ASSERT_FALSE(read.has_value());
-        EXPECT_EQ(read.error(), (ai::ToolError{ai::ToolErrorCode::InvalidArguments,
-                                               "Invalid arguments: " + std::string(c.detail)}));
+        EXPECT_EQ(read.error(),
+                  (assistant::ToolError{assistant::ToolErrorCode::InvalidArguments,
+                                        "Invalid arguments: " + std::string(c.detail)}));
     }
 }
 
 TEST(ReadArgs, ValuesLandInTheirFieldsAndAbsentOnesStayAbsent) {
-    const auto read = ai::read_args(ai::records::EFFECT_ARGS,
-                                    parsed(R"({"track":3,"effect":"gain","amount":-6.5})"));
+    const auto read = assistant::read_args(assistant::records::EFFECT_ARGS,
+                                           parsed(R"({"track":3,"effect":"gain","amount":-6.5})"));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->text("effect"), "gain");
     EXPECT_EQ(read->short_number("amount"), -6.5F);
     EXPECT_EQ(read->integer("track"), 3U);
     EXPECT_EQ(read->number("start"), std::nullopt);
-    const auto by_position = ai::read_args(ai::records::SELECT_ARGS, parsed("[1.5, 2]"));
+    const auto by_position =
+        assistant::read_args(assistant::records::SELECT_ARGS, parsed("[1.5, 2]"));
     ASSERT_TRUE(by_position.has_value());
     EXPECT_EQ(by_position->number("start"), 1.5);
     EXPECT_EQ(by_position->number("end"), 2.0);
@@ -120,11 +126,13 @@ TEST(ReadArgs, ArgumentsOverTheLimitAreRefusedWhateverTheirContent) {
         return Value{{"name", std::string(bytes - 11, 'a')}};
     };
     ASSERT_EQ(base::json::to_text(arguments(65'536)).size(), 65'536U);
-    EXPECT_TRUE(ai::read_args(ai::records::MARKER_ARGS, arguments(65'536)).has_value());
-    const auto refused = ai::read_args(ai::records::NO_ARGS, arguments(65'537));
+    EXPECT_TRUE(
+        assistant::read_args(assistant::records::MARKER_ARGS, arguments(65'536)).has_value());
+    const auto refused = assistant::read_args(assistant::records::NO_ARGS, arguments(65'537));
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), (ai::ToolError{ai::ToolErrorCode::TooLarge,
-                                              "The arguments are larger than 65536 bytes."}));
+    EXPECT_EQ(refused.error(),
+              (assistant::ToolError{assistant::ToolErrorCode::TooLarge,
+                                    "The arguments are larger than 65536 bytes."}));
 }
 
 }  // namespace

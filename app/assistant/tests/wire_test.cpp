@@ -13,7 +13,7 @@
 #include "app/assistant/tests/raw_frames.hpp"
 #include "platform/local_socket.hpp"
 
-namespace ai {
+namespace assistant {
 namespace {
 
 using base::json::Value;
@@ -363,4 +363,4 @@ TEST(WireFrames, WritingToAClosedPeerFailsWithoutASignal) {
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace assistant

@@ -108,7 +108,8 @@ std::expected<std::filesystem::path, std::string> process_one(const BatchJob& jo
     document::File file{document::AudioData::of(
                             std::make_shared<const audio::AudioBuffer>(std::move(opened->audio))),
                         session::into_shared(std::move(opened->markers))};
-    if (auto processed = audio::replace_range(file, Selection{}, chain, {}, nullptr, &notices);
+    if (auto processed =
+            audio_edits::replace_range(file, Selection{}, chain, {}, nullptr, &notices);
         !processed) {
         return std::unexpected(std::move(processed.error()));
     }
@@ -258,12 +259,12 @@ std::string listed_lines(const BatchReport& report, std::size_t count, ReasonOf 
             continue;
         }
         if (listed++ == LISTED_FAILURES) {
-            lines += "\n" + text::fill(texts.more_failures,
-                                       {{"n", std::to_string(count - LISTED_FAILURES)}});
+            lines += "\n" + i18n::text::fill(texts.more_failures,
+                                             {{"n", std::to_string(count - LISTED_FAILURES)}});
             break;
         }
-        lines +=
-            "\n" + text::fill(texts.failure_line, {{"name", outcome.stem}, {"reason", *reason}});
+        lines += "\n" + i18n::text::fill(texts.failure_line,
+                                         {{"name", outcome.stem}, {"reason", *reason}});
     }
     return lines;
 }
@@ -278,19 +279,20 @@ void finish_batch(Editor& editor, EditorContext&, const BatchReport& report) {
     const auto short_count = static_cast<std::size_t>(std::ranges::count_if(
         report.outcomes, [](const BatchOutcome& o) { return o.short_of_target.has_value(); }));
     if (failed == 0 && short_count == 0) {
-        show_toast(*editor.services.toasts, text::fill(texts.processed, {{"n", written}}));
+        show_toast(*editor.services.toasts, i18n::text::fill(texts.processed, {{"n", written}}));
         return;
     }
-    std::string summary = failed == 0
-                              ? text::fill(texts.processed, {{"n", written}})
-                              : text::fill(texts.processed_failed,
-                                           {{"n", written}, {"failed", std::to_string(failed)}});
+    std::string summary =
+        failed == 0 ? i18n::text::fill(texts.processed, {{"n", written}})
+                    : i18n::text::fill(texts.processed_failed,
+                                       {{"n", written}, {"failed", std::to_string(failed)}});
     summary +=
         listed_lines(report, failed, [](const BatchOutcome& o) -> std::optional<std::string> {
             return o.result ? std::nullopt : std::optional(o.result.error());
         });
     if (short_count > 0) {
-        summary += "\n" + text::fill(texts.short_of_target, {{"n", std::to_string(short_count)}});
+        summary +=
+            "\n" + i18n::text::fill(texts.short_of_target, {{"n", std::to_string(short_count)}});
         summary += listed_lines(report, short_count,
                                 [](const BatchOutcome& o) { return o.short_of_target; });
     }

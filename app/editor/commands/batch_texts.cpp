@@ -29,7 +29,7 @@ const BatchTexts& BatchTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> batch_texts(i18n::Language language) {
+std::vector<ui::texts::NamedText> batch_texts(i18n::Language language) {
     const BatchTexts& texts = BatchTexts::of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},

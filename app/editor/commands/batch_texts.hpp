@@ -19,6 +19,6 @@ struct BatchTexts {
 };
 
 // The family's texts of one language, in table order.
-std::vector<i18n::NamedText> batch_texts(i18n::Language language);
+std::vector<ui::texts::NamedText> batch_texts(i18n::Language language);
 
 }  // namespace sound_app::editor::commands

@@ -33,7 +33,7 @@ const DocumentCommandTexts& DocumentCommandTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> document_command_texts(i18n::Language language) {
+std::vector<ui::texts::NamedText> document_command_texts(i18n::Language language) {
     const DocumentCommandTexts& texts = DocumentCommandTexts::of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},

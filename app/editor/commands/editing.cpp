@@ -49,14 +49,14 @@ void on_cut(const Invocation& run) {
     if (file == nullptr) {
         return;
     }
-    const std::uint64_t length = audio::File::frames(*file);
+    const std::uint64_t length = audio_edits::File::frames(*file);
     const Selection& selection = document->selection;
     auto copied = std::make_shared<const audio::AudioBuffer>(file->audio->buffer().slice(
         std::min(selection.start, length), std::min(selection.end, length)));
     (void)edit_active_file(
         run.editor, run.cx, CommandTexts::current().cut,
         [](document::File& edited, const Selection& current) -> EditOutcome {
-            return audio::File::remove_range(edited, current);
+            return audio_edits::File::remove_range(edited, current);
         },
         [copied = std::move(copied)](Editor& editor, EditorContext& cx) mutable {
             editor.clipboard.audio = std::move(copied);
@@ -65,11 +65,11 @@ void on_cut(const Invocation& run) {
 }
 
 void on_paste(const Invocation& run) {
-    run.editor.paste(run.cx, audio::PasteMode::Insert);
+    run.editor.paste(run.cx, audio_edits::PasteMode::Insert);
 }
 
 void on_mix_paste(const Invocation& run) {
-    run.editor.paste(run.cx, audio::PasteMode::Mix);
+    run.editor.paste(run.cx, audio_edits::PasteMode::Mix);
 }
 
 void on_delete(const Invocation& run) {
@@ -83,7 +83,7 @@ void on_crop(const Invocation& run) {
     (void)edit_active_file(
         run.editor, run.cx, CommandTexts::current().crop,
         [](document::File& file, const Selection& selection) -> EditOutcome {
-            return audio::File::crop(file, selection);
+            return audio_edits::File::crop(file, selection);
         },
         [](Editor&, EditorContext& cx) {
             Editor::notify_guide(cx.app(), "crop");
@@ -97,7 +97,7 @@ void on_silence(const Invocation& run) {
     }
     (void)edit_active_file(run.editor, run.cx, CommandTexts::current().silence,
                            [](document::File& file, const Selection& selection) -> EditOutcome {
-                               return audio::File::silence_range(file, selection);
+                               return audio_edits::File::silence_range(file, selection);
                            });
 }
 
@@ -106,16 +106,17 @@ void on_insert_silence(const Invocation& run) {
     if (document == nullptr || document->history.audio_file() == nullptr) {
         return;
     }
-    (void)edit_active_file(
-        run.editor, run.cx, CommandTexts::current().insert_silence,
-        [](document::File& file, const Selection& selection) -> EditOutcome {
-            const audio::AudioBuffer& audio = file.audio->buffer();
-            const std::uint64_t at = std::min(selection.start, audio::File::frames(file));
-            // One second at the file's own rate.
-            const auto second = audio::AudioBuffer::silent(
-                audio.sample_rate(), audio.channel_count(), audio.sample_rate());
-            return audio::File::insert_or_mix(file, at, at, second, audio::PasteMode::Insert);
-        });
+    (void)edit_active_file(run.editor, run.cx, CommandTexts::current().insert_silence,
+                           [](document::File& file, const Selection& selection) -> EditOutcome {
+                               const audio::AudioBuffer& audio = file.audio->buffer();
+                               const std::uint64_t at =
+                                   std::min(selection.start, audio_edits::File::frames(file));
+                               // One second at the file's own rate.
+                               const auto second = audio::AudioBuffer::silent(
+                                   audio.sample_rate(), audio.channel_count(), audio.sample_rate());
+                               return audio_edits::File::insert_or_mix(
+                                   file, at, at, second, audio_edits::PasteMode::Insert);
+                           });
 }
 
 void on_split(const Invocation& run) {
@@ -154,8 +155,8 @@ void on_cancel(const Invocation& run) {
         return;
     }
     fw::App& app = run.cx.app();
-    if (const auto* guides = app.try_global<learn::GuideState>(); guides && guides->active) {
-        app.set_global(learn::GuideState{});
+    if (const auto* guides = app.try_global<guides::GuideState>(); guides && guides->active) {
+        app.set_global(guides::GuideState{});
         app.refresh_windows();
         return;
     }

@@ -26,7 +26,7 @@ constexpr std::string_view LISTING = "sound_app::editor::panels";
 // The whole list written back. Without a data folder it is kept in memory
 // only, which is no failure.
 std::expected<void, base::IoError> write_favourites(const Editor& editor) {
-    const auto folder = shell::data_dir();
+    const auto folder = services::data_dir();
     if (!folder) {
         return {};
     }
@@ -154,15 +154,15 @@ void apply_favourite_to_track(Editor& editor, EditorContext& cx, std::size_t ind
         [&](session::Session& session, const Selection& selection) -> EditOutcome {
             const auto found = session::find_track(session.tracks, *track_id);
             if (!found) {
-                return std::unexpected(std::string(i18n::AppTexts::current().did_not_work));
+                return std::unexpected(std::string(app_texts::AppTexts::current().did_not_work));
             }
             auto& inserts = session::Track::make_mut(session.tracks_mut()[*found]).inserts;
             inserts.insert(inserts.end(), live.begin(), live.end());
             return selection;
         });
     if (left_out > 0) {
-        show_toast(*editor.services.toasts,
-                   text::fill(texts.favourite_items_left_out, {{"n", std::to_string(left_out)}}));
+        show_toast(*editor.services.toasts, i18n::text::fill(texts.favourite_items_left_out,
+                                                             {{"n", std::to_string(left_out)}}));
     }
 }
 
@@ -171,8 +171,8 @@ void save_rack_favourite(Editor& editor, EditorContext& cx, std::string name) {
     std::vector<RackItem> rack = document == nullptr ? std::vector<RackItem>{} : document->rack;
     if (save_favourite(editor, cx, std::move(name), std::move(rack))) {
         show_toast(*editor.services.toasts,
-                   text::fill(DocumentCommandTexts::current().saved_as_favourite,
-                              {{"name", editor.favourites.back().name}}));
+                   i18n::text::fill(DocumentCommandTexts::current().saved_as_favourite,
+                                    {{"name", editor.favourites.back().name}}));
     }
 }
 

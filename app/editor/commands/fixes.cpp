@@ -46,7 +46,7 @@ void learn_noise(Editor& editor, EditorContext& cx) {
         show_toast(*editor.services.toasts, std::string(texts.noise_needs_selection));
         return;
     }
-    const std::uint64_t length = audio::File::frames(*file);
+    const std::uint64_t length = audio_edits::File::frames(*file);
     const audio::AudioBuffer noise = file->audio->buffer().slice(std::min(selection.start, length),
                                                                  std::min(selection.end, length));
     auto learned = dsp::learn_noise_profile(noise);
@@ -57,8 +57,9 @@ void learn_noise(Editor& editor, EditorContext& cx) {
     const float seconds = learned->seconds;
     document->jobs.noise_profile = std::make_shared<const dsp::NoiseProfile>(std::move(*learned));
     Editor::notify_guide(cx.app(), "learn");
-    show_toast(*editor.services.toasts,
-               text::fill(texts.noise_learned, {{"seconds", fmt::format("{:.1f}", seconds)}}));
+    show_toast(
+        *editor.services.toasts,
+        i18n::text::fill(texts.noise_learned, {{"seconds", fmt::format("{:.1f}", seconds)}}));
 }
 
 void start_spectral_fix(Editor& editor, EditorContext& cx, jobs::SpectralOp op, std::string label) {

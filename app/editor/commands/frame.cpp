@@ -52,7 +52,7 @@ Edited edit_active(Editor& editor, EditorContext& cx, std::string_view label, Ed
     document::Document state = document->history.current_state();
     auto* content = std::get_if<Content>(&state.content);
     if (content == nullptr) {
-        refuse_edit(editor, cx, i18n::AppTexts::current().did_not_work);
+        refuse_edit(editor, cx, app_texts::AppTexts::current().did_not_work);
         return Edited::Refused;
     }
     EditOutcome outcome = edit(*content, document->selection);
@@ -76,7 +76,7 @@ Edited edit_active_file(Editor& editor, EditorContext& cx, std::string_view labe
                         SideEffects after) {
     return edit_active<document::File>(
         editor, cx, label, edit, after, [](Selection selection, const document::File& file) {
-            return held_within(std::move(selection), audio::File::frames(file));
+            return held_within(std::move(selection), audio_edits::File::frames(file));
         });
 }
 
@@ -105,8 +105,9 @@ Edited edit_active_session_coalescing(Editor& editor, EditorContext& cx, Coalesc
     document::Document state = document->history.current_state();
     auto* session = std::get_if<session::Session>(&state.content);
     std::expected<void, std::string> edited =
-        session == nullptr ? std::unexpected(std::string(i18n::AppTexts::current().did_not_work))
-                           : edit(*session);
+        session == nullptr
+            ? std::unexpected(std::string(app_texts::AppTexts::current().did_not_work))
+            : edit(*session);
     CommitResult committed = edited ? document->commit_coalescing(key, label, std::move(state),
                                                                   editor.services.clock->now())
                                     : CommitResult(std::unexpected(std::move(edited.error())));

@@ -256,10 +256,11 @@ void finish_generate(Editor& editor, EditorContext& cx, const GenerateRequest& r
     (void)edit_active_file(
         editor, cx, DocumentCommandTexts::current().generate,
         [&clip](document::File& file, const Selection& selection) -> EditOutcome {
-            const std::uint64_t length = audio::File::frames(file);
+            const std::uint64_t length = audio_edits::File::frames(file);
             const std::uint64_t start = std::min(selection.start, length);
             const std::uint64_t end = std::clamp(selection.end, start, length);
-            return audio::File::insert_or_mix(file, start, end, *clip, audio::PasteMode::Insert);
+            return audio_edits::File::insert_or_mix(file, start, end, *clip,
+                                                    audio_edits::PasteMode::Insert);
         },
         [](Editor&, EditorContext& inner) { Editor::notify_guide(inner.app(), "generate"); });
 }

@@ -61,7 +61,7 @@ Edited edit_marker_list(Editor& editor, EditorContext& cx, std::string_view labe
     return edit_active_file(
         editor, cx, label,
         [&](document::File& file, const Selection& selection) -> EditOutcome {
-            edit(file.markers.make_mut(), audio::File::frames(file));
+            edit(file.markers.make_mut(), audio_edits::File::frames(file));
             return selection;
         },
         std::move(after));
@@ -115,7 +115,7 @@ const MarkerTexts& MarkerTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> marker_texts(i18n::Language language) {
+std::vector<ui::texts::NamedText> marker_texts(i18n::Language language) {
     const MarkerTexts& texts = MarkerTexts::of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},

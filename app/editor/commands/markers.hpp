@@ -25,7 +25,7 @@ struct MarkerTexts {
 };
 
 // The family's texts of one language, in table order.
-std::vector<i18n::NamedText> marker_texts(i18n::Language language);
+std::vector<ui::texts::NamedText> marker_texts(i18n::Language language);
 
 // A new marker named "Marker {n}" (the first n from the list's length + 1
 // that no marker has): at the playhead while playing or in a session, else

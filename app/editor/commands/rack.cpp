@@ -94,8 +94,8 @@ void apply_rack(Editor& editor, EditorContext& cx) {
 std::string default_favourite_name(const Editor& editor) {
     const auto users = std::ranges::count_if(
         editor.favourites, [](const Favourite& favourite) { return !favourite.preset_id; });
-    return text::fill(CommandTexts::current().default_favourite_name,
-                      {{"n", std::to_string(users + 1)}});
+    return i18n::text::fill(CommandTexts::current().default_favourite_name,
+                            {{"n", std::to_string(users + 1)}});
 }
 
 void add_to_rack(Editor& editor, EditorContext& cx, RackItem item,
@@ -162,8 +162,8 @@ void click_favourite(Editor& editor, EditorContext& cx, std::size_t index) {
     if (std::vector<RackItem>* rack = file_rack(editor)) {
         const Favourite& favourite = editor.favourites[index];
         *rack = favourite.items;
-        toast(editor,
-              text::fill(CommandTexts::current().favourite_in_rack, {{"name", favourite.name}}));
+        toast(editor, i18n::text::fill(CommandTexts::current().favourite_in_rack,
+                                       {{"name", favourite.name}}));
     }
     show_effects_page(editor, cx);
 }

@@ -17,7 +17,7 @@ constexpr float ROOM_SEND_OFF_BELOW_DB = -59.99999809265137f;
 constexpr float MUSIC_DUCKING_DB = 10.0f;
 
 std::string did_not_work() {
-    return std::string(i18n::AppTexts::current().did_not_work);
+    return std::string(app_texts::AppTexts::current().did_not_work);
 }
 
 session::Track* find_track(session::Session& session, std::uint64_t track_id) {

@@ -33,7 +33,7 @@ const CommandTexts& CommandTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> command_texts(i18n::Language language) {
+std::vector<ui::texts::NamedText> command_texts(i18n::Language language) {
     const CommandTexts& texts = CommandTexts::of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},

@@ -20,6 +20,6 @@ struct CommandTexts {
 
 // The family's texts of one language, in table order, for the placeholder
 // check.
-std::vector<i18n::NamedText> command_texts(i18n::Language language);
+std::vector<ui::texts::NamedText> command_texts(i18n::Language language);
 
 }  // namespace sound_app::editor::commands

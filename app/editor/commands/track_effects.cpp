@@ -23,7 +23,7 @@ session::Track* find_track(session::Session& session, std::uint64_t track_id) {
 }
 
 std::string did_not_work() {
-    return std::string(i18n::AppTexts::current().did_not_work);
+    return std::string(app_texts::AppTexts::current().did_not_work);
 }
 
 // Runs `change` on the track's effect list as one plain step "Track
@@ -150,8 +150,8 @@ std::optional<std::size_t> add_track_effect(Editor& editor, EditorContext& cx,
     const std::size_t index = (*shown->tracks)[*position]->inserts.size();
     if (index >= TRACK_EFFECT_LIMIT) {
         show_toast(*editor.services.toasts,
-                   text::fill(CommandTexts::current().track_effects_limit,
-                              {{"n", std::to_string(TRACK_EFFECT_LIMIT)}}));
+                   i18n::text::fill(CommandTexts::current().track_effects_limit,
+                                    {{"n", std::to_string(TRACK_EFFECT_LIMIT)}}));
         return std::nullopt;
     }
     const Edited edited = edit_active_session(

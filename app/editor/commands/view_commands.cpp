@@ -201,7 +201,7 @@ void click_channel(Editor& editor, EditorContext& cx, std::size_t channel) {
 }
 
 void switch_repair_before_after(Editor& editor, EditorContext& cx, RepairSide side) {
-    const std::string_view repair_label = i18n::AppTexts::current().fix_recording;
+    const std::string_view repair_label = app_texts::AppTexts::current().fix_recording;
     const OpenDocument* document = editor.active_document();
     if (document == nullptr) {
         return;

@@ -115,7 +115,7 @@ void Editor::edit_automation(EditorContext& cx, std::uint64_t track_id,
     }
     const Selection selection = document->selection;
     const auto added =
-        commit_edit(cx, automation::point_label(target.kind), std::move(state), selection);
+        commit_edit(cx, automation_edits::point_label(target.kind), std::move(state), selection);
     if (hit || !added || !*added) {
         return;
     }

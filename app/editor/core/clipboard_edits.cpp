@@ -22,7 +22,7 @@ Selection clamp_to(Selection selection, const document::Document& state) {
     if (file == nullptr) {
         return selection;
     }
-    const std::uint64_t length = audio::File::frames(*file);
+    const std::uint64_t length = audio_edits::File::frames(*file);
     selection.start = std::min(selection.start, length);
     selection.end = std::min(std::max(selection.end, selection.start), length);
     return selection;
@@ -79,14 +79,14 @@ void Editor::copy(EditorContext&) {
     if (file == nullptr) {
         return;
     }
-    const std::uint64_t n = audio::File::frames(*file);
+    const std::uint64_t n = audio_edits::File::frames(*file);
     const auto& selection = document->selection;
     clipboard.audio = std::make_shared<const audio::AudioBuffer>(
         file->audio->buffer().slice(std::min(selection.start, n), std::min(selection.end, n)));
     show_toast(*services.toasts, std::string(texts::tr(texts::COPIED)));
 }
 
-void Editor::paste(EditorContext& cx, audio::PasteMode mode) {
+void Editor::paste(EditorContext& cx, audio_edits::PasteMode mode) {
     if (!clipboard.audio) {
         show_toast(*services.toasts, std::string(texts::tr(texts::NOTHING_COPIED)));
         return;
@@ -95,11 +95,12 @@ void Editor::paste(EditorContext& cx, audio::PasteMode mode) {
     if (document == nullptr || document->history.is_session()) {
         return;
     }
-    const std::string_view label = mode == audio::PasteMode::Mix ? texts::PASTE_OVER : texts::PASTE;
+    const std::string_view label =
+        mode == audio_edits::PasteMode::Mix ? texts::PASTE_OVER : texts::PASTE;
     document::Document state = document->history.current_state();
     auto& file = std::get<document::File>(state.content);
-    auto pasted = audio::File::insert_or_mix(file, document->selection.start,
-                                             document->selection.end, *clipboard.audio, mode);
+    auto pasted = audio_edits::File::insert_or_mix(file, document->selection.start,
+                                                   document->selection.end, *clipboard.audio, mode);
     if (!pasted) {
         refuse_edit(cx, pasted.error());
         refresh_after_edit(cx);
@@ -119,7 +120,7 @@ void Editor::delete_selection(EditorContext& cx) {
         if (selection.start >= selection.end) {
             return;
         }
-        auto removed = audio::File::remove_range(*file, selection);
+        auto removed = audio_edits::File::remove_range(*file, selection);
         if (!removed) {
             refuse_edit(cx, removed.error());
             refresh_after_edit(cx);

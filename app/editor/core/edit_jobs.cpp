@@ -276,8 +276,8 @@ EditOutcome jobs::apply_rack(EditJob job, const std::vector<RackItem>& items,
     const std::vector<ChainStep> chain = effects::chain_from_params(items);
     document::File file = job.file;
     std::vector<std::string> notices;
-    auto selection =
-        audio::replace_range(file, job.selection, chain, profile, job.cancelled.get(), &notices);
+    auto selection = audio_edits::replace_range(file, job.selection, chain, profile,
+                                                job.cancelled.get(), &notices);
     if (!selection) {
         return std::unexpected(std::move(selection.error()));
     }
@@ -289,7 +289,7 @@ EditOutcome jobs::apply_steps(EditJob job, const std::vector<ChainStep>& chain) 
     document::File file = job.file;
     std::vector<std::string> notices;
     auto selection =
-        audio::replace_range(file, job.selection, chain, {}, job.cancelled.get(), &notices);
+        audio_edits::replace_range(file, job.selection, chain, {}, job.cancelled.get(), &notices);
     if (!selection) {
         return std::unexpected(std::move(selection.error()));
     }
@@ -346,7 +346,8 @@ EditOutcome jobs::spectral_fix(EditJob job, SpectralOp op, float attenuation_db)
         .high_hz = std::max(selection.band->low, selection.band->high),
     };
     std::vector<std::uint8_t> mask;
-    for (const bool chosen : audio::selected_channels(selection.channels, buffer.channel_count())) {
+    for (const bool chosen :
+         audio_edits::selected_channels(selection.channels, buffer.channel_count())) {
         mask.push_back(chosen ? 1 : 0);
     }
     if (auto edited =

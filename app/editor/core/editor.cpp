@@ -258,8 +258,8 @@ void Editor::show_start_screen(EditorContext& cx) {
     stop(cx);
     active.reset();
     drag.reset();
-    if (auto* guides = cx.app().try_global<learn::GuideState>(); guides && guides->active) {
-        cx.app().set_global(learn::GuideState{});
+    if (auto* guides = cx.app().try_global<guides::GuideState>(); guides && guides->active) {
+        cx.app().set_global(guides::GuideState{});
         cx.app().refresh_windows();
     }
     cx.emit(StartScreenShown{});

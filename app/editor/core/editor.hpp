@@ -224,9 +224,9 @@ public:
     // ---- Autosave journal (journal_writing.cpp)
     // Keeps the document at `index` in the journal now, unless saved or
     // declined.
-    journal::KeepStatus write_autosave_journal(std::size_t index);
+    services::journal::KeepStatus write_autosave_journal(std::size_t index);
     // Every document, in tab order, as quitting does.
-    journal::KeepStatus keep_all_for_recovery();
+    services::journal::KeepStatus keep_all_for_recovery();
     // The tick's slow work (every twelfth tick): removes the entry of each
     // document back at its saved step and, unless a pointer drag is in
     // progress, starts a background write of each document that has been
@@ -235,7 +235,7 @@ public:
     struct JournalOutcome {
         std::uint32_t id;
         journal::StateFolder entry;
-        journal::Info info;
+        services::journal::Info info;
         std::expected<void, std::string> result;
     };
     void report_journal_write(EditorContext& cx, JournalOutcome outcome);
@@ -269,12 +269,12 @@ public:
     // question about the work that earlier runs kept.
     enum class Demo : std::uint8_t { No, Yes };
     void open_startup_files(EditorContext& cx, const std::vector<std::filesystem::path>& files,
-                            Demo demo, std::vector<journal::Entry> kept);
+                            Demo demo, std::vector<services::journal::Entry> kept);
     // "Open" reopens each kept document as "{name} (recovered)" and removes
     // its old entry once it is journaled again; "Throw away" removes them;
     // "Decide later" and no answer keep them for the next start.
     void restore_from_journal(EditorContext& cx, std::optional<std::size_t> answer,
-                              std::vector<journal::Entry> kept);
+                              std::vector<services::journal::Entry> kept);
     // The built-in demo session, written into the data folder the first
     // time and reused after.
     void open_demo(EditorContext& cx);
@@ -324,7 +324,7 @@ public:
 
     // ---- Clipboard and selection edits (clipboard_edits.cpp)
     void copy(EditorContext& cx);
-    void paste(EditorContext& cx, audio::PasteMode mode);
+    void paste(EditorContext& cx, audio_edits::PasteMode mode);
     void delete_selection(EditorContext& cx);
     void split(EditorContext& cx);
     void deselect(EditorContext& cx);
@@ -392,7 +392,7 @@ public:
     EditPreferences edit_preferences;
     Instant created_at{};
     // Newest first; the start screen lists them.
-    recent::RecentFiles recent_files;
+    settings::recent::RecentFiles recent_files;
     // The rate of a new document when none is asked for or given by a file:
     // the stored "Sample rate for new files".
     std::uint32_t default_sample_rate = ::Preferences{}.sample_rate;

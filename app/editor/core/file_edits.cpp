@@ -11,7 +11,7 @@
 #include "base/expected.hpp"
 #include "sound/dsp/resample.hpp"
 
-namespace audio {
+namespace sound_app::editor::audio_edits {
 namespace {
 
 using sound_app::editor::fresh_selection;
@@ -26,14 +26,15 @@ Range limited(const File::Selection& selection, std::uint64_t frames) {
     return {std::min(selection.start, frames), std::min(selection.end, frames)};
 }
 
-void set_audio(document::File& file, AudioBuffer buffer) {
-    file.audio = document::AudioData::of(std::make_shared<const AudioBuffer>(std::move(buffer)));
+void set_audio(document::File& file, audio::AudioBuffer buffer) {
+    file.audio =
+        document::AudioData::of(std::make_shared<const audio::AudioBuffer>(std::move(buffer)));
 }
 
 // The piece at the file's rate and channel count.
-std::expected<AudioBuffer, std::string> converted(const AudioBuffer& piece,
-                                                  const document::AudioData& audio) {
-    AudioBuffer result = piece;
+std::expected<audio::AudioBuffer, std::string> converted(const audio::AudioBuffer& piece,
+                                                         const document::AudioData& audio) {
+    audio::AudioBuffer result = piece;
     if (piece.sample_rate() != audio.sample_rate()) {
         auto resampled = dsp::resample(piece, audio.sample_rate());
         if (!resampled) {
@@ -53,7 +54,8 @@ std::expected<AudioBuffer, std::string> converted(const AudioBuffer& piece,
 
 // Splices `piece` over start..end of the file's audio.
 std::expected<void, std::string> replace_frames(document::File& file, std::uint64_t start,
-                                                std::uint64_t end, const AudioBuffer& piece) {
+                                                std::uint64_t end,
+                                                const audio::AudioBuffer& piece) {
     auto joined = file.audio->buffer().spliced(start, end, piece);
     if (!joined) {
         return std::unexpected(joined.error().fmt());
@@ -63,23 +65,23 @@ std::expected<void, std::string> replace_frames(document::File& file, std::uint6
 }
 
 std::expected<File::Selection, std::string> mix_over(document::File& file, std::uint64_t at,
-                                                     const AudioBuffer& piece) {
-    const AudioBuffer& audio = file.audio->buffer();
+                                                     const audio::AudioBuffer& piece) {
+    const audio::AudioBuffer& audio = file.audio->buffer();
     if (piece.channel_count() != audio.channel_count()) {
-        return std::unexpected(AudioError::invalid("channel counts differ").fmt());
+        return std::unexpected(audio::AudioError::invalid("channel counts differ").fmt());
     }
     // Only the frames under the piece change; frames past the end read as
     // silence, which lengthens the file.
     const std::uint64_t length = piece.frames();
-    AudioBuffer::Channels mixed(audio.channel_count(),
-                                std::vector<float>(static_cast<std::size_t>(length)));
+    audio::AudioBuffer::Channels mixed(audio.channel_count(),
+                                       std::vector<float>(static_cast<std::size_t>(length)));
     std::vector<float> added(static_cast<std::size_t>(length));
     for (std::size_t c = 0; c < mixed.size(); ++c) {
         audio.read(c, at, mixed[c]);
         piece.read(c, 0, added);
         std::ranges::transform(mixed[c], added, mixed[c].begin(), std::plus<>());
     }
-    auto mixed_piece = AudioBuffer::create(audio.sample_rate(), std::move(mixed));
+    auto mixed_piece = audio::AudioBuffer::create(audio.sample_rate(), std::move(mixed));
     VANTRO_TRY(replace_frames(file, at, at + length, *mixed_piece));
     return fresh_selection(at, at + length);
 }
@@ -108,9 +110,9 @@ std::expected<File::Selection, std::string> File::remove_range(document::File& f
         return selection;
     }
     const auto [a, b] = limited(selection, frames(file));
-    const AudioBuffer& buffer = file.audio->buffer();
+    const audio::AudioBuffer& buffer = file.audio->buffer();
     VANTRO_TRY(replace_frames(
-        file, a, b, AudioBuffer::silent(buffer.sample_rate(), buffer.channel_count(), 0)));
+        file, a, b, audio::AudioBuffer::silent(buffer.sample_rate(), buffer.channel_count(), 0)));
     shift_markers(file, a, b, 0);
     return fresh_selection(a, a);
 }
@@ -118,9 +120,9 @@ std::expected<File::Selection, std::string> File::remove_range(document::File& f
 File::Selection File::silence_range(document::File& file, const Selection& selection) {
     const std::uint64_t n = frames(file);
     const Range range = selection.start >= selection.end ? Range{0, n} : limited(selection, n);
-    const AudioBuffer& audio = file.audio->buffer();
+    const audio::AudioBuffer& audio = file.audio->buffer();
     const std::vector<bool> picked = selected_channels(selection.channels, audio.channel_count());
-    AudioBuffer quiet = audio.slice(range.start, std::max(range.start, range.end));
+    audio::AudioBuffer quiet = audio.slice(range.start, std::max(range.start, range.end));
     for (std::size_t c = 0; c < picked.size(); ++c) {
         if (picked[c]) {
             std::ranges::fill(quiet.channel_mut(c), 0.0f);
@@ -134,7 +136,7 @@ File::Selection File::silence_range(document::File& file, const Selection& selec
 std::expected<File::Selection, std::string> File::insert_or_mix(document::File& file,
                                                                 std::uint64_t start,
                                                                 std::uint64_t end,
-                                                                const AudioBuffer& piece,
+                                                                const audio::AudioBuffer& piece,
                                                                 PasteMode mode) {
     auto fitted = converted(piece, *file.audio);
     if (!fitted) {
@@ -152,9 +154,9 @@ std::expected<File::Selection, std::string> File::insert_or_mix(document::File& 
     return fresh_selection(at, at + length);
 }
 
-}  // namespace audio
+}  // namespace sound_app::editor::audio_edits
 
-namespace markers {
+namespace sound_app::editor::markers {
 
 std::string unique_name(const std::vector<session::Shared<session::Marker>>& list,
                         std::string_view base) {
@@ -171,7 +173,7 @@ std::string unique_name(const std::vector<session::Shared<session::Marker>>& lis
     }
 }
 
-}  // namespace markers
+}  // namespace sound_app::editor::markers
 
 namespace sound_app::editor {
 

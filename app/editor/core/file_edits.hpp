@@ -22,7 +22,7 @@
 #include "sound/buffer/sample_buffer.hpp"
 #include "sound/document/document.hpp"
 
-namespace audio {
+namespace sound_app::editor::audio_edits {
 
 // Whether a pasted piece replaces the range or is added over the audio.
 enum class PasteMode : std::uint8_t { Insert, Mix };
@@ -49,20 +49,20 @@ struct File {
     static std::expected<Selection, std::string> insert_or_mix(document::File& file,
                                                                std::uint64_t start,
                                                                std::uint64_t end,
-                                                               const AudioBuffer& piece,
+                                                               const audio::AudioBuffer& piece,
                                                                PasteMode mode);
 };
 
-}  // namespace audio
+}  // namespace sound_app::editor::audio_edits
 
-namespace markers {
+namespace sound_app::editor::markers {
 
 // "{base} {m}" for the first m from the list's length + 1 up that no marker
 // is named.
 std::string unique_name(const std::vector<session::Shared<session::Marker>>& list,
                         std::string_view base);
 
-}  // namespace markers
+}  // namespace sound_app::editor::markers
 
 namespace sound_app::editor {
 

@@ -22,7 +22,7 @@ public:
         : session_folder_(std::move(session_folder)) {}
     std::optional<journal::StateFolder> open(std::uint32_t document_id) override;
     std::expected<void, std::string> write_info(std::uint32_t document_id,
-                                                const journal::Info& info) override;
+                                                const services::journal::Info& info) override;
     void discard(std::uint32_t document_id) override;
 
 private:

@@ -129,8 +129,8 @@ EditOutcome jobs::fix_recording(EditJob job, std::size_t target,
     Selection whole = job.selection;
     whole.start = whole.end = 0;
     document::File file = job.file;
-    auto selection = audio::replace_range(file, whole, effects::chain_from_params(items), {},
-                                          job.cancelled.get());
+    auto selection = audio_edits::replace_range(file, whole, effects::chain_from_params(items), {},
+                                                job.cancelled.get());
     if (!selection) {
         return std::unexpected(std::move(selection.error()));
     }

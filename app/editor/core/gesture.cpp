@@ -182,8 +182,8 @@ void Editor::drag_session(EditorContext& cx, const DragPoint& pointer, const Ges
             const auto range =
                 automation::value_range((*session.tracks)[*index]->inserts, gesture.target);
             const float value = range.min + (1.0f - q) * (range.max - range.min);
-            move_automation_point(cx, automation::point_label(gesture.target.kind), gesture.target,
-                                  gesture.track_id, gesture.point_index, a, value);
+            move_automation_point(cx, automation_edits::point_label(gesture.target.kind),
+                                  gesture.target, gesture.track_id, gesture.point_index, a, value);
             return;
         }
         case GestureKind::SelectRange:
@@ -315,19 +315,19 @@ void Editor::end_gesture(EditorContext& cx) {
 
 }  // namespace sound_app::editor
 
-namespace automation {
+namespace sound_app::editor::automation_edits {
 
-std::string_view point_label(TargetKind kind) {
+std::string_view point_label(automation::TargetKind kind) {
     namespace texts = sound_app::editor::texts;
     switch (kind) {
-        case TargetKind::Volume:
+        case automation::TargetKind::Volume:
             return texts::VOLUME_POINT;
-        case TargetKind::Pan:
+        case automation::TargetKind::Pan:
             return texts::PAN_POINT;
-        case TargetKind::EffectParameter:
+        case automation::TargetKind::EffectParameter:
             break;
     }
     return texts::EFFECT_POINT;
 }
 
-}  // namespace automation
+}  // namespace sound_app::editor::automation_edits

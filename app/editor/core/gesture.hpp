@@ -133,7 +133,7 @@ std::uint64_t snap_position(const SnapContext& context, std::uint64_t frame,
 
 }  // namespace sound_app::editor
 
-namespace automation {
+namespace sound_app::editor::automation_edits {
 // The undo label of a point edit on a lane of the kind.
-std::string_view point_label(TargetKind kind);
-}  // namespace automation
+std::string_view point_label(automation::TargetKind kind);
+}  // namespace sound_app::editor::automation_edits

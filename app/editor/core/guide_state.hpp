@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace learn {
+namespace sound_app::editor::guides {
 
 // One step of a followed guide: the action that does it and its label.
 struct GuideStep {
@@ -35,4 +35,4 @@ struct GuideState {
     std::optional<ActiveGuide> active;
 };
 
-}  // namespace learn
+}  // namespace sound_app::editor::guides

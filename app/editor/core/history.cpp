@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace history {
+namespace sound_app::editor::history {
 
 namespace {
 
@@ -154,4 +154,4 @@ void History::mark_saved_state(const document::Document& written) {
     }
 }
 
-}  // namespace history
+}  // namespace sound_app::editor::history

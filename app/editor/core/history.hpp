@@ -42,7 +42,7 @@ constexpr CoalesceKey coalesce_key(std::uint64_t object, CoalesceKind kind) {
 
 }  // namespace sound_app::editor
 
-namespace history {
+namespace sound_app::editor::history {
 
 using Instant = std::chrono::steady_clock::time_point;
 using sound_app::editor::Selection;
@@ -163,4 +163,4 @@ private:
     std::uint64_t memory_budget_ = MEMORY_BUDGET;
 };
 
-}  // namespace history
+}  // namespace sound_app::editor::history

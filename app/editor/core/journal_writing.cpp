@@ -28,7 +28,7 @@ std::int64_t unix_seconds_now() {
     return seconds < 0 ? 0 : seconds;
 }
 
-journal::Info info_of(const OpenDocument& document) {
+services::journal::Info info_of(const OpenDocument& document) {
     return {
         .name = document.display_name, .original = document.path, .saved_at = unix_seconds_now()};
 }
@@ -87,20 +87,20 @@ std::expected<void, std::string> write_journal_state(journal::StateFolder& entry
 
 }  // namespace jobs
 
-journal::KeepStatus Editor::write_autosave_journal(std::size_t index) {
+services::journal::KeepStatus Editor::write_autosave_journal(std::size_t index) {
     if (index >= documents.size()) {
-        return journal::KeepStatus::Nothing;
+        return services::journal::KeepStatus::Nothing;
     }
     OpenDocument& document = documents[index];
     forget_when_saved(*services.journal, document);
     if (!wants_journal(document)) {
-        return journal::KeepStatus::Nothing;
+        return services::journal::KeepStatus::Nothing;
     }
     std::optional<journal::StateFolder> entry = std::exchange(document.journal.entry, {});
     if (!entry) {
         entry = services.journal->open(document.id);
         if (!entry) {
-            return journal::KeepStatus::Failed;
+            return services::journal::KeepStatus::Failed;
         }
     }
     auto written = jobs::write_journal_state(*entry, journal_package(document));
@@ -110,18 +110,18 @@ journal::KeepStatus Editor::write_autosave_journal(std::size_t index) {
     }
     if (!written) {
         warn_unwritten(written.error());
-        return journal::KeepStatus::Failed;
+        return services::journal::KeepStatus::Failed;
     }
     document.journal.unjournaled_since.reset();
     document.journal.last_write = services.clock->now();
     document.journal.kept_safe = true;
-    return journal::KeepStatus::Written;
+    return services::journal::KeepStatus::Written;
 }
 
-journal::KeepStatus Editor::keep_all_for_recovery() {
-    journal::KeepStatus folded = journal::KeepStatus::Nothing;
+services::journal::KeepStatus Editor::keep_all_for_recovery() {
+    services::journal::KeepStatus folded = services::journal::KeepStatus::Nothing;
     for (std::size_t i = 0; i < documents.size(); ++i) {
-        folded = journal::fold(folded, write_autosave_journal(i));
+        folded = services::journal::fold(folded, write_autosave_journal(i));
     }
     return folded;
 }
@@ -158,7 +158,7 @@ void Editor::write_due_journals(EditorContext& cx) {
         // The carried tags and chunks go on this road too, or a recovery
         // would lose them; their bytes are hashed in the background write.
         project::Package package = journal_package(document);
-        journal::Info info = info_of(document);
+        services::journal::Info info = info_of(document);
         const Instant unjournaled_since = *record.unjournaled_since;
         record.unjournaled_since.reset();
         record.last_write = now;
@@ -219,15 +219,16 @@ std::optional<journal::StateFolder> RecoveryJournal::open(std::uint32_t document
 }
 
 std::expected<void, std::string> RecoveryJournal::write_info(std::uint32_t document_id,
-                                                             const journal::Info& info) {
-    if (auto written = journal::write_info_in(session_folder_, document_id, info); !written) {
+                                                             const services::journal::Info& info) {
+    if (auto written = services::journal::write_info_in(session_folder_, document_id, info);
+        !written) {
         return std::unexpected(written.error().message());
     }
     return {};
 }
 
 void RecoveryJournal::discard(std::uint32_t document_id) {
-    journal::discard_in(session_folder_, document_id);
+    services::journal::discard_in(session_folder_, document_id);
 }
 
 }  // namespace sound_app::editor

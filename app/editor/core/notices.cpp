@@ -41,13 +41,13 @@ toasts::ToastAction open_audio_settings(fw::WeakEntity<Editor> editor) {
 }
 
 void Editor::notify_guide(fw::App& app, std::string_view action) {
-    const auto* state = app.try_global<learn::GuideState>();
+    const auto* state = app.try_global<guides::GuideState>();
     if (state == nullptr || !state->active || state->active->id == nullptr ||
         !state->active->id->starts_with(EDITOR_GUIDE_PREFIX) || state->active->contains(action)) {
         return;
     }
-    app.update_global<learn::GuideState>(
-        [&](learn::GuideState& guides, fw::App&) { guides.active->insert(action); });
+    app.update_global<guides::GuideState>(
+        [&](guides::GuideState& guides, fw::App&) { guides.active->insert(action); });
     app.refresh_windows();
 }
 

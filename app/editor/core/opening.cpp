@@ -37,7 +37,7 @@ void add_to_desktop_recent_documents(const std::filesystem::path& path) {
     const platform::RecentDocument entry{
         .path = error ? path : absolute,
         .mime_type = std::string(mime_type(path)),
-        .app_name = std::string(shell::APP_INFO.name),
+        .app_name = std::string(services::APP_INFO.name),
         .app_exec = "vantro %u",
     };
     if (auto added = platform::add_recent_document(*list, entry, std::chrono::system_clock::now());

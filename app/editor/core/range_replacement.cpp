@@ -8,7 +8,7 @@
 #include "app/editor/core/texts.hpp"
 #include "sound/dsp/effects/apply_effect.hpp"
 
-namespace audio {
+namespace sound_app::editor::audio_edits {
 
 namespace {
 
@@ -29,10 +29,10 @@ bool changes_length(const ChainStep& step) {
 // keep their samples. Gives the ceiling's hold of a loudness match it held
 // short, if any.
 std::expected<std::optional<dsp::CeilingHold>, std::string> run_offline(
-    AudioBuffer& work, std::uint64_t start, std::uint64_t end, const dsp::ProcessStep& step,
+    audio::AudioBuffer& work, std::uint64_t start, std::uint64_t end, const dsp::ProcessStep& step,
     const std::vector<bool>& channels, const std::shared_ptr<const dsp::NoiseProfile>& profile) {
-    AudioBuffer piece = work.slice(start, end);
-    const AudioBuffer unprocessed = piece;
+    audio::AudioBuffer piece = work.slice(start, end);
+    const audio::AudioBuffer unprocessed = piece;
     auto applied = dsp::apply_step(piece, step, profile);
     if (!applied) {
         return std::unexpected(applied.error().fmt());
@@ -104,7 +104,7 @@ std::expected<Selection, std::string> replace_range(
     document::File& file, const Selection& selection, std::span<const ChainStep> chain,
     const std::shared_ptr<const dsp::NoiseProfile>& profile, const std::atomic<bool>* cancelled,
     std::vector<std::string>* notices) {
-    AudioBuffer work = file.audio->buffer();
+    audio::AudioBuffer work = file.audio->buffer();
     const bool whole = selection.start >= selection.end;
     std::uint64_t start = whole ? 0 : std::min(selection.start, work.frames());
     std::uint64_t end = whole ? work.frames() : std::min(selection.end, work.frames());
@@ -113,12 +113,12 @@ std::expected<Selection, std::string> replace_range(
         std::ranges::count(channels, true) == static_cast<std::ptrdiff_t>(channels.size());
     for (const ChainStep& step : chain) {
         if (cancelled != nullptr && cancelled->load()) {
-            return std::unexpected(AudioError::cancelled().fmt());
+            return std::unexpected(audio::AudioError::cancelled().fmt());
         }
         if (changes_length(step) && !every_channel) {
-            return std::unexpected(
-                AudioError::invalid("this edit changes the length, so it needs every channel")
-                    .fmt());
+            return std::unexpected(audio::AudioError::invalid(
+                                       "this edit changes the length, so it needs every channel")
+                                       .fmt());
         }
         const std::uint64_t old_frames = work.frames();
         end = std::min(end, old_frames);
@@ -147,7 +147,8 @@ std::expected<Selection, std::string> replace_range(
         }
     }
     const std::uint64_t frames = work.frames();
-    file.audio = document::AudioData::of(std::make_shared<const AudioBuffer>(std::move(work)));
+    file.audio =
+        document::AudioData::of(std::make_shared<const audio::AudioBuffer>(std::move(work)));
     Selection after = selection;
     if (whole) {
         after.start = after.end = std::min(selection.start, frames);
@@ -158,4 +159,4 @@ std::expected<Selection, std::string> replace_range(
     return after;
 }
 
-}  // namespace audio
+}  // namespace sound_app::editor::audio_edits

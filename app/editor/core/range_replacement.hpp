@@ -17,7 +17,7 @@
 #include "sound/document/document.hpp"
 #include "sound/dsp/repair/noise_reduction.hpp"
 
-namespace audio {
+namespace sound_app::editor::audio_edits {
 
 using sound_app::editor::ChainStep;
 using sound_app::editor::Selection;
@@ -44,4 +44,4 @@ std::expected<Selection, std::string> replace_range(
     const std::shared_ptr<const dsp::NoiseProfile>& profile,
     const std::atomic<bool>* cancelled = nullptr, std::vector<std::string>* notices = nullptr);
 
-}  // namespace audio
+}  // namespace sound_app::editor::audio_edits

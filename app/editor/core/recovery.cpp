@@ -44,7 +44,7 @@ struct DemoPlace {
 
 DemoPlace demo_place() {
     std::error_code error;
-    const fs::path root = shell::data_dir().value_or(fs::temp_directory_path(error));
+    const fs::path root = services::data_dir().value_or(fs::temp_directory_path(error));
     std::string title(texts::tr(texts::DEMO_TITLE));
     fs::path folder = root / "Demo" / title;
     fs::path path = folder / (title + ".zsound");
@@ -63,15 +63,16 @@ std::expected<fs::path, std::string> write_demo_session(const DemoPlace& place) 
 }  // namespace
 
 void Editor::open_startup_files(EditorContext& cx, const std::vector<fs::path>& files, Demo demo,
-                                std::vector<journal::Entry> kept) {
+                                std::vector<services::journal::Entry> kept) {
     for (const auto& path : files) {
         open_path(cx, path, OpenDocument::NO_TASK);
     }
     if (demo == Demo::Yes) {
         open_demo(cx);
     }
-    std::erase_if(
-        kept, [](const journal::Entry& entry) { return entry.state.extension() != ".journal"; });
+    std::erase_if(kept, [](const services::journal::Entry& entry) {
+        return entry.state.extension() != ".journal";
+    });
     if (kept.empty()) {
         return;
     }
@@ -83,7 +84,7 @@ void Editor::open_startup_files(EditorContext& cx, const std::vector<fs::path>& 
         .level = fw::PromptLevel::Warning,
         .message = std::string(texts::UNSAVED_WORK_FOUND),
         .detail =
-            texts::fill(texts::fill(texts::UNSAVED_WORK_DETAIL, "{app}", shell::APP_INFO.name),
+            texts::fill(texts::fill(texts::UNSAVED_WORK_DETAIL, "{app}", services::APP_INFO.name),
                         "{name}", names),
         .answers = {std::string(texts::OPEN), std::string(texts::THROW_AWAY),
                     std::string(texts::DECIDE_LATER)},
@@ -102,7 +103,7 @@ void Editor::open_startup_files(EditorContext& cx, const std::vector<fs::path>& 
 }
 
 void Editor::restore_from_journal(EditorContext& cx, std::optional<std::size_t> answer,
-                                  std::vector<journal::Entry> kept) {
+                                  std::vector<services::journal::Entry> kept) {
     if (answer == THROW_AWAY) {
         for (const auto& entry : kept) {
             entry.discard();

@@ -158,7 +158,7 @@ public:
     // The record beside the state that names it; a state without one is
     // never offered back, so a failure fails the write.
     virtual std::expected<void, std::string> write_info(std::uint32_t document_id,
-                                                        const journal::Info& info) = 0;
+                                                        const services::journal::Info& info) = 0;
     // Removes the document's entry.
     virtual void discard(std::uint32_t document_id) = 0;
 };

@@ -362,18 +362,18 @@ fw::Div more_settings(std::size_t skipped, const fw::WeakEntity<EffectSheet>& se
     };
     const std::string more = i18n::plural(EffectSheetTexts::current().more_settings(),
                                           static_cast<std::uint32_t>(skipped));
-    return elements::with_focus_ring(
+    return ui::elements::with_focus_ring(
         small_print(app, more)
             .id("more-settings")
             .role(fw::Role::Button)
             .a11y_name(more)
             .rounded(4)
             .cursor(fw::Cursor::PointingHand)
-            .track_focus(elements::keyed_focus_handle("more-settings", window))
+            .track_focus(ui::elements::keyed_focus_handle("more-settings", window))
             .on_click([show_all](const fw::ClickEvent&, fw::Window&, fw::App& a) { show_all(a); })
             .on_key_down([show_all](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                 const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
                     fw::stop_propagation(w);
                     fw::prevent_default(w);
                     show_all(a);
@@ -426,7 +426,8 @@ fw::AnyElement EffectSheet::footer(fw::Context<EffectSheet>& cx) {
     };
     std::vector<fw::AnyElement> buttons;
     buttons.push_back(fw::into_any_element(
-        small("effect-reset", i18n::ComponentTexts::current().reset, fw::pack::ButtonVariant::Ghost)
+        small("effect-reset", ui::texts::ComponentTexts::current().reset,
+              fw::pack::ButtonVariant::Ghost)
             .on_click(with_sheet(
                 [](EffectSheet& s, fw::Context<EffectSheet>& c, fw::Window&) { s.reset(c); }))));
     buttons.push_back(fw::into_any_element(fw::div().flex_1()));
@@ -520,10 +521,11 @@ fw::AnyElement EffectSheet::render(fw::Window& window, fw::Context<EffectSheet>&
     switch (start_.kind.value()) {
         case dsp::EffectKind::NoiseReduction:
             content = std::move(content).child(
-                small_print(app, start_.noise_seconds
-                                     ? text::fill(t.noise_learned,
-                                                  {{"seconds", one_decimal(*start_.noise_seconds)}})
-                                     : std::string(t.noise_steps))
+                small_print(
+                    app, start_.noise_seconds
+                             ? i18n::text::fill(t.noise_learned,
+                                                {{"seconds", one_decimal(*start_.noise_seconds)}})
+                             : std::string(t.noise_steps))
                     .id("effect-noise"));
             break;
         case dsp::EffectKind::MatchLoudness: {
@@ -533,7 +535,7 @@ fw::AnyElement EffectSheet::render(fw::Window& window, fw::Context<EffectSheet>&
                 presets = std::move(presets).child(
                     button::button(
                         fw::ElementId("preset", i),
-                        std::string(locale::label_of(static_cast<std::uint8_t>(i)).value_or("")))
+                        std::string(app_texts::label_of(static_cast<std::uint8_t>(i)).value_or("")))
                         .size(fw::pack::ButtonSize::Small)
                         .variant(fw::pack::ButtonVariant::Ghost)
                         .on_click([self, target](fw::Window&, fw::App& a) {

@@ -29,7 +29,7 @@ const EffectSheetTexts& EffectSheetTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> EffectSheetTexts::named(i18n::Language language) {
+std::vector<ui::texts::NamedText> EffectSheetTexts::named(i18n::Language language) {
     const EffectSheetTexts& texts = of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},

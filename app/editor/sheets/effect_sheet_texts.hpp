@@ -18,7 +18,7 @@ struct EffectSheetTexts {
     static const EffectSheetTexts& current();
     static const EffectSheetTexts& of(i18n::Language language);
     // The texts in table order, named by field, for the placeholder check.
-    static std::vector<i18n::NamedText> named(i18n::Language language);
+    static std::vector<ui::texts::NamedText> named(i18n::Language language);
 
     i18n::PluralForms more_settings() const {
         return {more_settings_one, more_settings_few, more_settings_other};

@@ -52,7 +52,7 @@ std::string segment_label(std::size_t segment, const ExportSheetTexts& texts) {
     if (!target) {
         return std::string(texts.keep_as_is);
     }
-    if (const auto named = locale::label_of(code)) {
+    if (const auto named = app_texts::label_of(code)) {
         return std::string(*named);
     }
     char digits[32];
@@ -163,10 +163,10 @@ fw::AnyElement ExportSheet::format_rows(fw::Window& window, fw::App& app,
             .id("export-formats")
             .role(fw::Role::List)
             .a11y_name(std::string(texts.format_label))
-            .track_focus(elements::keyed_focus_handle("export-formats", window))
+            .track_focus(ui::elements::keyed_focus_handle("export-formats", window))
             .on_key_down([self, ids = std::move(ids), current](const fw::KeyDownEvent& e,
                                                                fw::Window& w, fw::App& a) {
-                if (!elements::unmodified(e.keystroke)) {
+                if (!ui::elements::unmodified(e.keystroke)) {
                     return;
                 }
                 const ui::components::tabs::Navigation to =
@@ -210,7 +210,7 @@ fw::AnyElement ExportSheet::format_rows(fw::Window& window, fw::App& app,
                     });
                 })
                 .child(fw::div().text_size(13).child(
-                    fw::text(preset.format.label(i18n::AppTexts::current().bit))))
+                    fw::text(preset.format.label(app_texts::AppTexts::current().bit))))
                 .child(fw::div().text_size(12).text_color(muted).child(
                     fw::text(std::string(note_of(preset.format, texts))))));
     }
@@ -224,7 +224,7 @@ fw::AnyElement ExportSheet::format_rows(fw::Window& window, fw::App& app,
                                       .child(fw::text(std::string(texts.lame_note))));
     }
     return fw::into_any_element(
-        elements::with_focus_ring(std::move(list), ui::palette::current(app)));
+        ui::elements::with_focus_ring(std::move(list), ui::palette::current(app)));
 }
 
 fw::AnyElement ExportSheet::render(fw::Window& window, fw::Context<ExportSheet>& cx) {

@@ -29,7 +29,7 @@ const ExportSheetTexts& ExportSheetTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> ExportSheetTexts::named(i18n::Language language) {
+std::vector<ui::texts::NamedText> ExportSheetTexts::named(i18n::Language language) {
     const ExportSheetTexts& texts = of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},

@@ -29,7 +29,7 @@ const FileSheetTexts& FileSheetTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> FileSheetTexts::named(i18n::Language language) {
+std::vector<ui::texts::NamedText> FileSheetTexts::named(i18n::Language language) {
     const FileSheetTexts& texts = of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},

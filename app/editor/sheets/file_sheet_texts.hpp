@@ -17,7 +17,7 @@ struct FileSheetTexts {
     static const FileSheetTexts& current();
     static const FileSheetTexts& of(i18n::Language language);
     // The texts in table order, named by field, for the placeholder check.
-    static std::vector<i18n::NamedText> named(i18n::Language language);
+    static std::vector<ui::texts::NamedText> named(i18n::Language language);
 };
 
 }  // namespace sound_app::editor::sheets

@@ -81,7 +81,7 @@ fw::AnyElement frame(std::vector<fw::AnyElement> buttons) {
 
 fw::AnyElement cancel_button() {
     return fw::into_any_element(
-        button::button("sheet-cancel", std::string(i18n::UiTexts::current().cancel))
+        button::button("sheet-cancel", std::string(ui::texts::UiTexts::current().cancel))
             .size(fw::pack::ButtonSize::Medium)
             .variant(fw::pack::ButtonVariant::Ghost)
             .on_click(

@@ -29,7 +29,7 @@ const SheetTexts& SheetTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> SheetTexts::named(i18n::Language language) {
+std::vector<ui::texts::NamedText> SheetTexts::named(i18n::Language language) {
     const SheetTexts& texts = of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},

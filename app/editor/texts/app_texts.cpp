@@ -10,7 +10,7 @@
 #include "app/editor/core/texts.hpp"
 #include "app/i18n/text_rows.hpp"
 
-namespace i18n {
+namespace sound_app::editor::app_texts {
 
 namespace {
 
@@ -22,16 +22,16 @@ template <std::size_t L>
 struct MakeApp {
     static constexpr AppTexts make() {
         AppTexts texts{};
-        texts.shell = &SHELL_RECORDS[L];
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
+        texts.shell = &ui::texts::SHELL_RECORDS[L];
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/editor/texts/app_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
-constexpr auto APP_RECORDS = text_rows::records<AppTexts, MakeApp>();
+constexpr auto APP_RECORDS = i18n::text_rows::records<AppTexts, MakeApp>();
 
-std::vector<NamedText> named(const AppTexts& texts) {
+std::vector<ui::texts::NamedText> named(const AppTexts& texts) {
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},
 #include "app/editor/texts/app_texts.def"
@@ -39,27 +39,27 @@ std::vector<NamedText> named(const AppTexts& texts) {
     };
 }
 
-std::vector<NamedText> app_texts(Language language) {
+std::vector<ui::texts::NamedText> app_texts(i18n::Language language) {
     return named(AppTexts::of(language));
 }
 
-constexpr Family EDITOR_FAMILIES[] = {{"AppTexts", app_texts}};
+constexpr ui::texts::Family EDITOR_FAMILIES[] = {{"AppTexts", app_texts}};
 
 }  // namespace
 
-const AppTexts& AppTexts::of(Language language) {
+const AppTexts& AppTexts::of(i18n::Language language) {
     return APP_RECORDS[static_cast<std::size_t>(language)];
 }
 const AppTexts& AppTexts::current() {
-    return of(language::current());
+    return of(i18n::language::current());
 }
 
-std::span<const Family> editor_families() {
+std::span<const ui::texts::Family> editor_families() {
     return EDITOR_FAMILIES;
 }
 
 std::string_view translate_app_text(std::string_view english) {
-    const std::vector<NamedText> rows = named(AppTexts::of(Language::English));
+    const std::vector<ui::texts::NamedText> rows = named(AppTexts::of(i18n::Language::English));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].text == english) {
             return named(AppTexts::current())[i].text;
@@ -73,12 +73,12 @@ document::CheckTexts check_texts() {
     return {.rack_full = std::string(texts.rack_full), .too_big = std::string(texts.too_big)};
 }
 
-}  // namespace i18n
+}  // namespace sound_app::editor::app_texts
 
-namespace locale {
+namespace sound_app::editor::app_texts {
 
 std::optional<std::string_view> label_of(std::uint8_t preset) {
-    const i18n::AppTexts& texts = i18n::AppTexts::current();
+    const app_texts::AppTexts& texts = app_texts::AppTexts::current();
     const std::string_view labels[] = {texts.loudness_streaming, texts.loudness_podcast,
                                        texts.loudness_broadcast, texts.loudness_broadcast_us,
                                        texts.loudness_audiobook};
@@ -88,4 +88,4 @@ std::optional<std::string_view> label_of(std::uint8_t preset) {
     return labels[preset];
 }
 
-}  // namespace locale
+}  // namespace sound_app::editor::app_texts

@@ -14,20 +14,20 @@
 #include "app/ui/components/i18n/families.hpp"
 #include "sound/document/check.hpp"
 
-namespace i18n {
+namespace sound_app::editor::app_texts {
 
 struct AppTexts {
     // The shell's texts of the same language.
-    const ShellTexts* shell;
+    const ui::texts::ShellTexts* shell;
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/editor/texts/app_texts.def"
 #undef I18N_TEXT
     static const AppTexts& current();
-    static const AppTexts& of(Language language);
+    static const AppTexts& of(i18n::Language language);
 };
 
 // The editor's families, for the placeholder check.
-std::span<const Family> editor_families();
+std::span<const ui::texts::Family> editor_families();
 
 // An editor text (an English row of the app texts) in the current language;
 // the English itself for a text that has no row.
@@ -37,12 +37,12 @@ std::string_view translate_app_text(std::string_view english);
 // for the editor core's state check.
 document::CheckTexts check_texts();
 
-}  // namespace i18n
+}  // namespace sound_app::editor::app_texts
 
-namespace locale {
+namespace sound_app::editor::app_texts {
 
 // The current language's name of loudness target preset 0 to 4 (streaming,
 // podcast, broadcast, broadcast US, audiobook); none for other numbers.
 std::optional<std::string_view> label_of(std::uint8_t preset);
 
-}  // namespace locale
+}  // namespace sound_app::editor::app_texts

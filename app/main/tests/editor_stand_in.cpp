@@ -14,8 +14,8 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    const auto start = shell::start_editor(arguments, [](inbox::Paths paths) {
-        std::printf("%s\n", inbox::to_json(paths).value_or("unwritable").c_str());
+    const auto start = services::start_editor(arguments, [](services::inbox::Paths paths) {
+        std::printf("%s\n", services::inbox::to_json(paths).value_or("unwritable").c_str());
         std::fflush(stdout);
         return true;
     });

@@ -18,8 +18,8 @@
 namespace settings {
 namespace {
 
+using settings::Appearance;
 using settings::testing::Folder;
-using ui::appearance::Appearance;
 
 // The program's data folder inside a scratch folder, for the saves; the
 // data home comes back as it was when it goes.
@@ -27,10 +27,10 @@ struct DataFolder {
     Folder root;
     vantro_testing::EnvironmentChanges environment;
     DataFolder() {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         environment.set("XDG_DATA_HOME", root.path());
     }
-    std::filesystem::path path() const { return *shell::data_dir(); }
+    std::filesystem::path path() const { return *services::data_dir(); }
     std::string saved() const {
         std::ifstream in(path() / PREFERENCES_FILE_NAME, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});

@@ -13,7 +13,7 @@
 namespace settings {
 namespace {
 
-using ui::appearance::Appearance;
+using settings::Appearance;
 
 // Every field away from its default.
 Preferences all_changed() {

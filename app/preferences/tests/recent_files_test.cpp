@@ -9,7 +9,7 @@
 #include "app/preferences/tests/folder.hpp"
 #include "base/testing/tool_output/tool_output.hpp"
 
-namespace recent {
+namespace settings::recent {
 namespace {
 
 namespace fs = std::filesystem;
@@ -108,4 +108,4 @@ TEST(RecentFiles, SavingWritesTheRecordThatAnotherProgramReads) {
 }
 
 }  // namespace
-}  // namespace recent
+}  // namespace settings::recent

@@ -407,7 +407,7 @@ std::expected<fs::path, std::string> temp_folder(std::string_view name) {
 }
 
 std::string header() {
-    return fmt::format("{} {} self-test on {} {}", shell::app().name, shell::VERSION,
+    return fmt::format("{} {} self-test on {} {}", services::app().name, services::VERSION,
                        OPERATING_SYSTEM, ARCHITECTURE);
 }
 
@@ -432,7 +432,7 @@ Report run_checks(const Subsystems& subsystems) {
 }
 
 int run(const std::optional<fs::path>& report_path, const Subsystems& subsystems) {
-    shell::set_app(shell::APP_INFO);
+    services::set_app(services::APP_INFO);
     const Report report = run_checks(subsystems);
     // A report lost on its way out (a full disk, a closed pipe) fails the
     // run as a report file that cannot be written does.

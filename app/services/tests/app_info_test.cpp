@@ -12,18 +12,18 @@ using base::testing_support::ScratchFolder;
 using services_testing::run_in_child;
 
 TEST(AppInfo, HoldsTheProgramsNames) {
-    const auto& info = shell::APP_INFO;
+    const auto& info = services::APP_INFO;
     EXPECT_EQ(info.key, "sound");
     EXPECT_EQ(info.name, "Vantro");
     EXPECT_EQ(info.id, "zz.zelm.sound");
     EXPECT_EQ(info.agent_name, "zelm-sound");
     EXPECT_EQ(info.installer_name, "zelm-sound");
     EXPECT_TRUE(info.website.starts_with("https://"));
-    EXPECT_EQ(shell::VERSION, "1.2.1");
+    EXPECT_EQ(services::VERSION, "1.2.1");
 }
 
 TEST(AppInfo, TheLogoIsTheLevelMeterOnTheGreenSquare) {
-    const std::string_view logo = shell::APP_INFO.logo_svg;
+    const std::string_view logo = services::APP_INFO.logo_svg;
     EXPECT_TRUE(logo.starts_with("<svg ")) << logo;
     EXPECT_TRUE(logo.ends_with("</svg>"));
     for (const char* part :
@@ -36,7 +36,7 @@ TEST(AppInfo, TheLogoIsTheLevelMeterOnTheGreenSquare) {
 }
 
 TEST(AppInfo, ReadingItBeforeItIsInstalledStopsTheProgram) {
-    const auto end = run_in_child([] { (void)shell::app(); });
+    const auto end = run_in_child([] { (void)services::app(); });
     EXPECT_EQ(end.signal, SIGABRT);
     EXPECT_NE(end.err.find("shell::set_app runs before anything asks for the app"),
               std::string::npos)
@@ -45,14 +45,14 @@ TEST(AppInfo, ReadingItBeforeItIsInstalledStopsTheProgram) {
 
 TEST(AppInfo, TheFirstInstalledDescriptorStays) {
     const auto end = run_in_child([] {
-        static const shell::AppInfo OTHER = [] {
-            shell::AppInfo info = shell::APP_INFO;
+        static const services::AppInfo OTHER = [] {
+            services::AppInfo info = services::APP_INFO;
             info.id = "other.id";
             return info;
         }();
-        shell::set_app(shell::APP_INFO);
-        shell::set_app(OTHER);
-        std::_Exit(shell::app().id == "zz.zelm.sound" ? 0 : 1);
+        services::set_app(services::APP_INFO);
+        services::set_app(OTHER);
+        std::_Exit(services::app().id == "zz.zelm.sound" ? 0 : 1);
     });
     EXPECT_EQ(end.exit_code, 0);
 }
@@ -61,9 +61,9 @@ TEST(AppInfo, TheDataFolderIsTheIdentityUnderTheDataHomeAndIsNotCreated) {
     ScratchFolder scratch;
     const auto end = run_in_child([&] {
         ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-        shell::set_app(shell::APP_INFO);
-        const bool right = shell::data_dir() == scratch.path() / "zz.zelm.sound" &&
-                           shell::logs_dir() == scratch.path() / "zz.zelm.sound" / "logs";
+        services::set_app(services::APP_INFO);
+        const bool right = services::data_dir() == scratch.path() / "zz.zelm.sound" &&
+                           services::logs_dir() == scratch.path() / "zz.zelm.sound" / "logs";
         std::_Exit(right ? 0 : 1);
     });
     EXPECT_EQ(end.exit_code, 0);

@@ -21,7 +21,8 @@ std::span<const unsigned char> bytes_of(const std::string& text) {
 TEST(HiddenText, TheKeystreamIsXorshift64Star) {
     // Worked out independently of this code, from the generator's definition.
     const std::array<unsigned char, 8> zeros{};
-    EXPECT_EQ(hidden::decode(zeros, 1), std::string("\x47\xab\xb9\x4d\x0e\xc8\xd0\xac", 8));
+    EXPECT_EQ(services::hidden::decode(zeros, 1),
+              std::string("\x47\xab\xb9\x4d\x0e\xc8\xd0\xac", 8));
 }
 
 TEST(HiddenText, ScramblingTwiceGivesTheBytesBack) {
@@ -31,23 +32,23 @@ TEST(HiddenText, ScramblingTwiceGivesTheBytesBack) {
             for (std::size_t i = 0; i < length; ++i) {
                 plain += static_cast<char>(i * 37 + 11);
             }
-            const std::string scrambled = hidden::decode(bytes_of(plain), seed);
+            const std::string scrambled = services::hidden::decode(bytes_of(plain), seed);
             ASSERT_EQ(scrambled.size(), length);
             if (length >= 8) {
                 EXPECT_NE(scrambled, plain);
             }
-            EXPECT_EQ(hidden::decode(bytes_of(scrambled), seed), plain) << length;
+            EXPECT_EQ(services::hidden::decode(bytes_of(scrambled), seed), plain) << length;
         }
     }
 }
 
 TEST(HiddenText, OnlyUtf8IsText) {
     const std::uint64_t seed = 77;
-    const std::string valid = hidden::decode(bytes_of("Grüße"), seed);
-    EXPECT_EQ(hidden::text(bytes_of(valid), seed), "Grüße");
-    const std::string broken = hidden::decode(bytes_of("\xff\xfe"), seed);
-    EXPECT_EQ(hidden::text(bytes_of(broken), seed), "");
-    EXPECT_EQ(hidden::text({}, seed), "");
+    const std::string valid = services::hidden::decode(bytes_of("Grüße"), seed);
+    EXPECT_EQ(services::hidden::text(bytes_of(valid), seed), "Grüße");
+    const std::string broken = services::hidden::decode(bytes_of("\xff\xfe"), seed);
+    EXPECT_EQ(services::hidden::text(bytes_of(broken), seed), "");
+    EXPECT_EQ(services::hidden::text({}, seed), "");
 }
 
 std::string own_executable() {
@@ -63,13 +64,13 @@ std::string setting_value(const char* name) {
 }
 
 TEST(HiddenText, TheBuildScramblesSettingsOutOfTheProgramText) {
-    using namespace hidden::settings;
+    using namespace services::hidden::settings;
     const std::string endpoint = setting_value("sample_endpoint");
     const std::string keys = setting_value("sample_keys");
     ASSERT_TRUE(endpoint.starts_with("https://"));
     ASSERT_NE(keys.find('\n'), std::string::npos);
-    EXPECT_EQ(hidden::text(sample_endpoint_bytes, sample_endpoint_seed), endpoint);
-    EXPECT_EQ(hidden::text(sample_keys_bytes, sample_keys_seed), keys);
+    EXPECT_EQ(services::hidden::text(sample_endpoint_bytes, sample_endpoint_seed), endpoint);
+    EXPECT_EQ(services::hidden::text(sample_keys_bytes, sample_keys_seed), keys);
     EXPECT_NE(sample_endpoint_seed, sample_keys_seed);
     const std::string program = own_executable();
     ASSERT_FALSE(program.empty());
@@ -78,8 +79,8 @@ TEST(HiddenText, TheBuildScramblesSettingsOutOfTheProgramText) {
 }
 
 TEST(HiddenText, ABuildWithoutUpdateSettingsHasNoEndpointAndNoKeys) {
-    EXPECT_EQ(shell::APP_INFO.update_endpoint(), std::nullopt);
-    EXPECT_EQ(shell::APP_INFO.update_keys(), "");
+    EXPECT_EQ(services::APP_INFO.update_endpoint(), std::nullopt);
+    EXPECT_EQ(services::APP_INFO.update_keys(), "");
 }
 
 }  // namespace

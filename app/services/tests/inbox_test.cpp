@@ -22,7 +22,7 @@ namespace {
 using base::testing_support::read_text;
 using base::testing_support::ScratchFolder;
 using base::testing_support::write_text;
-using inbox::Paths;
+using services::inbox::Paths;
 using services_testing::run_in_child;
 
 struct WriteCase {
@@ -40,20 +40,20 @@ TEST(InboxMessage, IsCompactJsonWithJsonsEscapes) {
         {{"/Grüße/ß.wav"}, R"(["/Grüße/ß.wav"])"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(inbox::to_json(c.paths), c.json);
-        EXPECT_EQ(inbox::from_json(c.json), c.paths) << c.json;
+        EXPECT_EQ(services::inbox::to_json(c.paths), c.json);
+        EXPECT_EQ(services::inbox::from_json(c.json), c.paths) << c.json;
     }
 }
 
 TEST(InboxMessage, APathThatIsNotUtf8CannotBeWritten) {
-    EXPECT_EQ(inbox::to_json({"/ok.wav", "/bad\xff.wav"}), std::nullopt);
+    EXPECT_EQ(services::inbox::to_json({"/ok.wav", "/bad\xff.wav"}), std::nullopt);
 }
 
 TEST(InboxMessage, OnlyAnArrayOfStringsIsAMessage) {
-    EXPECT_EQ(inbox::from_json(" \t\r\n[\"/a\" , \"/b\"]\n "), (Paths{"/a", "/b"}));
+    EXPECT_EQ(services::inbox::from_json(" \t\r\n[\"/a\" , \"/b\"]\n "), (Paths{"/a", "/b"}));
     for (const char* text : {"[1,2]", R"({"paths":["/a"]})", R"(["/a"] x)", R"(["/a"]["/b"])",
                              R"(["/a",3])", "", "\"/a\"", "[", R"(["/a"] // note)"}) {
-        EXPECT_EQ(inbox::from_json(text), std::nullopt) << text;
+        EXPECT_EQ(services::inbox::from_json(text), std::nullopt) << text;
     }
 }
 
@@ -72,10 +72,10 @@ TEST(InboxWatcher, TakesMessagesOldestFirstThenByPath) {
     set_written(inbox / "bbb.json", 1000);
     set_written(inbox / "aaa.json", 1000);
     set_written(inbox / "ddd.json", 999);
-    EXPECT_EQ(inbox::take_messages(inbox.path()),
+    EXPECT_EQ(services::inbox::take_messages(inbox.path()),
               (std::vector<Paths>{{"/oldest"}, {"/tie first"}, {"/tie second"}, {"/newest"}}));
     EXPECT_TRUE(std::filesystem::is_empty(inbox.path()));
-    EXPECT_TRUE(inbox::take_messages(inbox.path()).empty());
+    EXPECT_TRUE(services::inbox::take_messages(inbox.path()).empty());
 }
 
 TEST(InboxWatcher, LeavesOtherFilesAndDropsBadMessages) {
@@ -87,7 +87,7 @@ TEST(InboxWatcher, LeavesOtherFilesAndDropsBadMessages) {
     write_text(inbox / "object.json", R"({"a":1})");
     write_text(inbox / "empty.json", "[]");
     std::filesystem::create_directory(inbox / "folder.json");
-    EXPECT_EQ(inbox::take_messages(inbox.path()), (std::vector<Paths>{{}}));
+    EXPECT_EQ(services::inbox::take_messages(inbox.path()), (std::vector<Paths>{{}}));
     for (const char* kept :
          {"0123456789abcdef.part", "x.JSON", ".json", "x.json.part", "folder.json"}) {
         EXPECT_TRUE(std::filesystem::exists(inbox / kept)) << kept;
@@ -101,10 +101,10 @@ TEST(InboxWatcher, AnOversizedMessageIsDroppedUnread) {
     ScratchFolder inbox;
     {
         const int fd = ::open((inbox / "huge.json").c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_EQ(::ftruncate(fd, inbox::MAX_MESSAGE_SIZE + 1), 0);
+        ASSERT_EQ(::ftruncate(fd, services::inbox::MAX_MESSAGE_SIZE + 1), 0);
         ::close(fd);
     }
-    EXPECT_TRUE(inbox::take_messages(inbox.path()).empty());
+    EXPECT_TRUE(services::inbox::take_messages(inbox.path()).empty());
     EXPECT_FALSE(std::filesystem::exists(inbox / "huge.json"));
 }
 
@@ -115,7 +115,7 @@ TEST(InboxWatcher, StopsAndReleasesTheLockOnceNobodyListens) {
     ASSERT_TRUE(lock);
     write_text(scratch / "inbox/a.json", R"(["/a"])");
     std::vector<Paths> sent;
-    inbox::watch(scratch / "inbox", std::move(*lock), [&](Paths paths) {
+    services::inbox::watch(scratch / "inbox", std::move(*lock), [&](Paths paths) {
         sent.push_back(std::move(paths));
         return false;
     });
@@ -133,7 +133,7 @@ TEST(InboxWatcher, LooksOnceAtStartBeforeItWaits) {
     write_text(scratch / "inbox/early.json", R"(["/early"])");
     std::atomic<bool> taken = false;
     std::jthread watcher([&] {
-        inbox::watch(
+        services::inbox::watch(
             scratch / "inbox", std::move(*lock),
             [&](Paths paths) {
                 taken = paths == Paths{"/early"};
@@ -157,24 +157,24 @@ TEST(SingleInstance, TheFirstHoldsTheLockTheSecondHandsOver) {
     const auto end = run_in_child([&] {
         ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
         ::chdir(work.path().c_str());
-        shell::set_app(shell::APP_INFO);
-        auto first = inbox::check_single_instance({});
-        auto* primary = std::get_if<inbox::Primary>(&first);
+        services::set_app(services::APP_INFO);
+        auto first = services::inbox::check_single_instance({});
+        auto* primary = std::get_if<services::inbox::Primary>(&first);
         if (primary == nullptr) {
             std::_Exit(10);
         }
         std::vector<Paths> received;
         std::jthread taker([&](std::stop_token stop) {
             while (!stop.stop_requested() && received.empty()) {
-                received = inbox::take_messages(primary->inbox);
+                received = services::inbox::take_messages(primary->inbox);
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
-        auto second = inbox::check_single_instance({"take.wav", "/abs/x.wav"});
+        auto second = services::inbox::check_single_instance({"take.wav", "/abs/x.wav"});
         taker.request_stop();
         taker.join();
         const Paths expected{work / "take.wav", "/abs/x.wav"};
-        if (!std::holds_alternative<inbox::HandedOver>(second)) {
+        if (!std::holds_alternative<services::inbox::HandedOver>(second)) {
             std::_Exit(11);
         }
         std::_Exit(received == std::vector<Paths>{expected} ? 0 : 12);
@@ -190,17 +190,17 @@ TEST(SingleInstance, AMessageThatCannotBeWrittenLeavesNothingInTheInbox) {
     ScratchFolder scratch;
     const auto end = run_in_child([&] {
         ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-        shell::set_app(shell::APP_INFO);
-        auto first = inbox::check_single_instance({});
-        if (!std::holds_alternative<inbox::Primary>(first)) {
+        services::set_app(services::APP_INFO);
+        auto first = services::inbox::check_single_instance({});
+        if (!std::holds_alternative<services::inbox::Primary>(first)) {
             std::_Exit(10);
         }
         // Files may hold one byte: the message's write fails once it began.
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit one_byte{1, 1};
         ::setrlimit(RLIMIT_FSIZE, &one_byte);
-        const auto second = inbox::check_single_instance({"/abs/x.wav"});
-        std::_Exit(std::holds_alternative<inbox::WithoutLock>(second) ? 0 : 11);
+        const auto second = services::inbox::check_single_instance({"/abs/x.wav"});
+        std::_Exit(std::holds_alternative<services::inbox::WithoutLock>(second) ? 0 : 11);
     });
     EXPECT_EQ(end.exit_code, 0) << end.err;
     EXPECT_TRUE(std::filesystem::is_empty(scratch / "zz.zelm.sound/inbox"));
@@ -211,9 +211,9 @@ TEST(SingleInstance, WithoutADataFolderThereIsNoLock) {
     write_text(scratch / "zz.zelm.sound", "a file in the way");
     const auto end = run_in_child([&] {
         ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-        shell::set_app(shell::APP_INFO);
-        const auto outcome = inbox::check_single_instance({});
-        std::_Exit(std::holds_alternative<inbox::WithoutLock>(outcome) ? 0 : 1);
+        services::set_app(services::APP_INFO);
+        const auto outcome = services::inbox::check_single_instance({});
+        std::_Exit(std::holds_alternative<services::inbox::WithoutLock>(outcome) ? 0 : 1);
     });
     EXPECT_EQ(end.exit_code, 0);
 }
@@ -224,13 +224,13 @@ TEST(PassedOutcome, OnlyWithoutLockOrTheHeldLockIsTakenAndOnlyOnce) {
     ScratchFolder scratch;
     const auto end = run_in_child([&] {
         ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-        shell::set_app(shell::APP_INFO);
-        auto first = inbox::check_single_instance({});
-        auto* primary = std::get_if<inbox::Primary>(&first);
+        services::set_app(services::APP_INFO);
+        auto first = services::inbox::check_single_instance({});
+        auto* primary = std::get_if<services::inbox::Primary>(&first);
         if (primary == nullptr) {
             std::_Exit(10);
         }
-        inbox::pass_on(first);
+        services::inbox::pass_on(first);
         // In the next program the descriptor is the same; here a second
         // one on the same open file stands in for it.
         const std::string inherited = "lock " + std::to_string(::dup(primary->lock.get()));
@@ -243,15 +243,15 @@ TEST(PassedOutcome, OnlyWithoutLockOrTheHeldLockIsTakenAndOnlyOnce) {
         int exit_code = 20;
         for (const Case& c : cases) {
             ::setenv("VANTRO_INSTANCE", c.value, 1);
-            const auto passed = inbox::take_passed();
-            const int kind = !passed                                               ? 0
-                             : std::holds_alternative<inbox::WithoutLock>(*passed) ? 1
-                             : std::holds_alternative<inbox::Primary>(*passed)     ? 2
-                                                                                   : 3;
+            const auto passed = services::inbox::take_passed();
+            const int kind = !passed                                                         ? 0
+                             : std::holds_alternative<services::inbox::WithoutLock>(*passed) ? 1
+                             : std::holds_alternative<services::inbox::Primary>(*passed)     ? 2
+                                                                                             : 3;
             const bool primary_fits =
-                kind != 2 || std::get<inbox::Primary>(*passed).inbox == primary->inbox;
+                kind != 2 || std::get<services::inbox::Primary>(*passed).inbox == primary->inbox;
             if (kind != c.kind || !primary_fits || std::getenv("VANTRO_INSTANCE") != nullptr ||
-                inbox::take_passed()) {
+                services::inbox::take_passed()) {
                 std::_Exit(exit_code);
             }
             ++exit_code;

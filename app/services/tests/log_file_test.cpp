@@ -32,7 +32,8 @@ TEST(LogFilter, OnlyAWholeLevelWordInAnyCaseCounts) {
         {"off", Level::Warn},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(shell::level_from_setting(c.value), c.level) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(services::level_from_setting(c.value), c.level)
+            << (c.value ? c.value : "(unset)");
     }
 }
 
@@ -43,8 +44,8 @@ services_testing::ChildEnd log_in_child(const ScratchFolder& scratch, const char
     return run_in_child([&] {
         ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
         ::setenv("PLIX_LOG", setting, 1);
-        shell::set_app(shell::APP_INFO);
-        shell::set_up_log();
+        services::set_app(services::APP_INFO);
+        services::set_up_log();
         records();
     });
 }

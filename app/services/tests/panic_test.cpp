@@ -25,7 +25,7 @@ std::string report_of(std::string_view location, std::string_view message) {
     ScratchFolder scratch;
     const auto path = scratch / "report";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    shell::write_panic_report(fd, 4242, location, message);
+    services::write_panic_report(fd, 4242, location, message);
     ::close(fd);
     return read_text(path);
 }
@@ -65,8 +65,8 @@ Death die_with_hook(const ScratchFolder& scratch, Die death) {
     Death result;
     result.end = run_in_child([&] {
         ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-        shell::set_app(shell::APP_INFO);
-        shell::install_panic_hook();
+        services::set_app(services::APP_INFO);
+        services::install_panic_hook();
         death();
     });
     result.report = read_text(scratch / "zz.zelm.sound" / "last-panic.txt");
@@ -104,20 +104,20 @@ TEST(PanicHook, AnUncaughtExceptionOnAnyThreadIsReported) {
 TEST(PanicHook, APanicNamesItsPlaceInScrambledForm) {
     ScratchFolder scratch;
     const int line_number = __LINE__ + 1;
-    const auto death = die_with_hook(scratch, [] { shell::panic("failed to spawn thread"); });
+    const auto death = die_with_hook(scratch, [] { services::panic("failed to spawn thread"); });
     EXPECT_EQ(death.end.signal, SIGABRT);
     EXPECT_EQ(line(death.report, 2), "failed to spawn thread");
     const std::string scrambled = unhex(line(death.report, 1));
-    const std::string location =
-        hidden::decode({reinterpret_cast<const unsigned char*>(scrambled.data()), scrambled.size()},
-                       shell::PANIC_LOCATION_SEED);
+    const std::string location = services::hidden::decode(
+        {reinterpret_cast<const unsigned char*>(scrambled.data()), scrambled.size()},
+        services::PANIC_LOCATION_SEED);
     EXPECT_TRUE(
         location.starts_with(__FILE__ + std::string(":") + std::to_string(line_number) + ":"))
         << location;
 }
 
 TEST(PanicHook, WithoutTheHookAPanicSpeaksOnStandardError) {
-    const auto end = run_in_child([] { shell::panic("failed to spawn thread"); });
+    const auto end = run_in_child([] { services::panic("failed to spawn thread"); });
     EXPECT_EQ(end.signal, SIGABRT);
     EXPECT_TRUE(end.err.starts_with("panicked at ")) << end.err;
     EXPECT_TRUE(end.err.ends_with(": failed to spawn thread\n")) << end.err;
@@ -130,8 +130,8 @@ TEST(PanicHook, AFifoInPlaceOfTheReportIsLeftAlone) {
     ASSERT_EQ(::mkfifo((data / "last-panic.txt").c_str(), 0600), 0);
     const auto end = run_in_child([&] {
         ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
-        shell::set_app(shell::APP_INFO);
-        shell::install_panic_hook();
+        services::set_app(services::APP_INFO);
+        services::install_panic_hook();
         ::raise(SIGSEGV);
     });
     EXPECT_EQ(end.signal, SIGSEGV);
@@ -143,8 +143,8 @@ TEST(PanicHook, TheDataFolderIsCreatedForTheReport) {
     const auto nested = scratch / "deep/share";
     const auto end = run_in_child([&] {
         ::setenv("XDG_DATA_HOME", nested.c_str(), 1);
-        shell::set_app(shell::APP_INFO);
-        shell::install_panic_hook();
+        services::set_app(services::APP_INFO);
+        services::install_panic_hook();
         ::raise(SIGILL);
     });
     EXPECT_EQ(end.signal, SIGILL);

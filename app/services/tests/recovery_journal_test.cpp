@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using journal::KeepStatus;
+using services::journal::KeepStatus;
 using services_testing::run_in_child;
 
 class Folder {
@@ -73,8 +73,9 @@ project::Package state_package(int k) {
 // Writes state `k` as document 1 into this process's journal; exits the
 // child with 3 when the write fails.
 void keep_state(std::optional<journal::StateFolder>& folder, int k) {
-    journal::Info info{fmt::format("take {}", k), fs::path("/music/take.wav"), k};
-    if (journal::write_document(folder, 1, state_package(k), info) != KeepStatus::Written) {
+    services::journal::Info info{fmt::format("take {}", k), fs::path("/music/take.wav"), k};
+    if (services::journal::write_document(folder, 1, state_package(k), info) !=
+        KeepStatus::Written) {
         std::_Exit(3);
     }
 }
@@ -94,10 +95,11 @@ std::string info_text(std::string_view name, std::int64_t saved_at) {
 TEST(RecoveryJournal, AnInfoRecordIsPrettyJsonReplacedWhole) {
     Folder session("info");
     write_text(session / "4.json.tmp", "left by a killed write");
-    ASSERT_TRUE(journal::write_info_in(session.path(), 4, {"Mix", std::nullopt, 5}));
+    ASSERT_TRUE(services::journal::write_info_in(session.path(), 4, {"Mix", std::nullopt, 5}));
     EXPECT_EQ(read_text(session / "4.json"),
               "{\n  \"name\": \"Mix\",\n  \"original\": null,\n  \"saved_at\": 5\n}");
-    ASSERT_TRUE(journal::write_info_in(session.path(), 4, {"Mix", fs::path("/a/mix.zsound"), 6}));
+    ASSERT_TRUE(
+        services::journal::write_info_in(session.path(), 4, {"Mix", fs::path("/a/mix.zsound"), 6}));
     EXPECT_EQ(read_text(session / "4.json"),
               "{\n  \"name\": \"Mix\",\n  \"original\": \"/a/mix.zsound\",\n  \"saved_at\": 6\n}");
     EXPECT_FALSE(fs::exists(session / "4.json.tmp"));
@@ -105,9 +107,12 @@ TEST(RecoveryJournal, AnInfoRecordIsPrettyJsonReplacedWhole) {
 
 TEST(RecoveryJournal, AnInfoRecordWithAPathThatIsNotUtf8KeepsTheDocumentWithoutIt) {
     Folder session("info-bytes");
-    ASSERT_TRUE(journal::write_info_in(session.path(), 4, {"Mix", fs::path("/a/mix.wav"), 5}));
-    ASSERT_TRUE(journal::write_info_in(session.path(), 4, {"Mix", fs::path("/a/\xff.wav"), 6}));
-    auto entries = (fs::create_directory(session / "4.journal"), journal::scan(session.path()));
+    ASSERT_TRUE(
+        services::journal::write_info_in(session.path(), 4, {"Mix", fs::path("/a/mix.wav"), 5}));
+    ASSERT_TRUE(
+        services::journal::write_info_in(session.path(), 4, {"Mix", fs::path("/a/\xff.wav"), 6}));
+    auto entries =
+        (fs::create_directory(session / "4.journal"), services::journal::scan(session.path()));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].record.name, "Mix");
     EXPECT_EQ(entries[0].record.original, std::nullopt);
@@ -129,7 +134,7 @@ TEST(RecoveryJournal, TheScanTakesInfoRecordsWithTheirStateFolders) {
     put_session(session.path(), "", 10, R"({"name": "no time"})");
     put_session(session.path(), "", 11, info_text("trailing", 1) + " x");
     put_session(session.path(), "", 12, R"({"name": 12, "saved_at": 1})");
-    auto entries = journal::scan(session.path());
+    auto entries = services::journal::scan(session.path());
     std::ranges::sort(entries, {}, [](const auto& entry) { return entry.record.name; });
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].record.name, "nine");
@@ -145,7 +150,7 @@ TEST(RecoveryJournal, TheScanTakesInfoRecordsWithTheirStateFolders) {
 
 TEST(RecoveryJournal, NoRecoveryFolderGivesNoEntries) {
     Folder data("no-root");
-    EXPECT_TRUE(journal::scan_sessions(data / "recovery").empty());
+    EXPECT_TRUE(services::journal::scan_sessions(data / "recovery").empty());
 }
 
 TEST(RecoveryJournal, TheStartUpPassSortsNewestFirstAndClearsOnlyEmptyFolders) {
@@ -155,7 +160,7 @@ TEST(RecoveryJournal, TheStartUpPassSortsNewestFirstAndClearsOnlyEmptyFolders) {
     fs::create_directories(root / "00000000000000cc");                // nothing kept
     fs::create_directories(root / "00000000000000dd" / "3.journal");  // state without a record
     put_session(root.path(), "00000000000000ee", 2, "not json");  // a record that does not parse
-    auto entries = journal::scan_sessions(root.path());
+    auto entries = services::journal::scan_sessions(root.path());
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].record.name, "newer");
     EXPECT_EQ(entries[1].record.name, "older");
@@ -168,7 +173,7 @@ TEST(RecoveryJournal, DiscardingTheLastEntryTakesItsSessionFolder) {
     Folder root("discard");
     put_session(root.path(), "00000000000000aa", 1, info_text("one", 1));
     put_session(root.path(), "00000000000000aa", 2, info_text("two", 2));
-    auto entries = journal::scan_sessions(root.path());
+    auto entries = services::journal::scan_sessions(root.path());
     ASSERT_EQ(entries.size(), 2u);
     entries[0].discard();
     EXPECT_TRUE(fs::exists(root / "00000000000000aa" / "1.journal"));
@@ -184,7 +189,7 @@ TEST(RecoveryJournal, AFolderWhoseLockIsHeldIsNeitherReadNorRemoved) {
     auto live = platform::lock_exclusively(root / "00000000000000aa" / "session.lock");
     auto empty = platform::lock_exclusively(root / "00000000000000bb" / "session.lock");
     ASSERT_TRUE(live && empty);
-    EXPECT_TRUE(journal::scan_sessions(root.path()).empty());
+    EXPECT_TRUE(services::journal::scan_sessions(root.path()).empty());
     EXPECT_TRUE(fs::exists(root / "00000000000000aa" / "1.json"));
     EXPECT_TRUE(fs::exists(root / "00000000000000bb"));
 }
@@ -204,7 +209,7 @@ TEST(RecoveryJournal, StatusesFoldToTheWorst) {
     for (const auto& test : cases) {
         KeepStatus folded = KeepStatus::Nothing;
         for (auto status : test.statuses) {
-            folded = journal::fold(folded, status);
+            folded = services::journal::fold(folded, status);
         }
         EXPECT_EQ(folded, test.folded);
     }
@@ -215,11 +220,11 @@ TEST(RecoveryJournal, StatusesFoldToTheWorst) {
 TEST(RecoveryJournal, WithoutASessionWritesAndDiscardsDoNothing) {
     auto end = run_in_child([] {
         std::optional<journal::StateFolder> folder;
-        const bool failed =
-            journal::write_document(folder, 1, state_package(0), {}) == KeepStatus::Failed;
-        journal::discard(1);
-        journal::finish_quit(KeepStatus::Nothing);
-        std::_Exit(failed && journal::write_info(1, {}) ? 0 : 1);
+        const bool failed = services::journal::write_document(folder, 1, state_package(0), {}) ==
+                            KeepStatus::Failed;
+        services::journal::discard(1);
+        services::journal::finish_quit(KeepStatus::Nothing);
+        std::_Exit(failed && services::journal::write_info(1, {}) ? 0 : 1);
     });
     EXPECT_EQ(end.exit_code, 0) << end.err;
 }
@@ -227,7 +232,7 @@ TEST(RecoveryJournal, WithoutASessionWritesAndDiscardsDoNothing) {
 TEST(RecoveryJournal, ASessionFolderIsSixteenHexDigitsHeldByItsLock) {
     Folder root("start");
     auto end = run_in_child([&] {
-        journal::start_session(root / "recovery");
+        services::journal::start_session(root / "recovery");
         const fs::path* folder = journal::recovery_session();
         if (folder == nullptr) {
             std::_Exit(2);
@@ -245,10 +250,11 @@ TEST(RecoveryJournal, AFailedInfoRecordFailsTheJournalWrite) {
     Folder root("info-fails");
     auto end = run_in_child([&] {
         base::testing_support::start_capturing_log();
-        journal::start_session(root.path());
+        services::journal::start_session(root.path());
         fs::create_directory(*journal::recovery_session() / "1.json");  // no file can go there
         std::optional<journal::StateFolder> folder;
-        const auto status = journal::write_document(folder, 1, state_package(0), {"a", {}, 1});
+        const auto status =
+            services::journal::write_document(folder, 1, state_package(0), {"a", {}, 1});
         auto log = base::testing_support::take_captured_log();
         const bool warned =
             log.size() == 1 && log[0].level == base::log::Level::Warn &&
@@ -270,9 +276,9 @@ TEST(RecoveryJournal, AQuitRemovesTheSessionOnlyWhenNothingWasKept) {
         Folder root("quit");
         auto end = run_in_child([&] {
             base::testing_support::start_capturing_log();
-            journal::start_session(root.path());
+            services::journal::start_session(root.path());
             const fs::path folder = *journal::recovery_session();
-            journal::finish_quit(test.folded);
+            services::journal::finish_quit(test.folded);
             auto log = base::testing_support::take_captured_log();
             const bool logged = log.size() == 1 && log[0].level == base::log::Level::Error &&
                                 log[0].message == "unsaved work could not be kept for recovery";
@@ -289,30 +295,32 @@ TEST(RecoveryJournal, AQuitRemovesTheSessionOnlyWhenNothingWasKept) {
 TEST(RecoveryJournal, RunsWhoseRecordsCannotBeWrittenLeaveNoFoldersBehind) {
     Folder root("unrecorded");
     for (int run = 0; run < 3; ++run) {
-        journal::scan_sessions(root.path());
+        services::journal::scan_sessions(root.path());
         auto end = run_in_child([&] {
-            journal::start_session(root.path());
+            services::journal::start_session(root.path());
             fs::create_directories(*journal::recovery_session() / "1.json.tmp" / "in the way");
             std::optional<journal::StateFolder> folder;
-            const journal::Info info{"take", fs::path("/music/take.wav"), run};
-            const auto status = journal::write_document(folder, 1, state_package(run), info);
-            journal::finish_quit(status);
+            const services::journal::Info info{"take", fs::path("/music/take.wav"), run};
+            const auto status =
+                services::journal::write_document(folder, 1, state_package(run), info);
+            services::journal::finish_quit(status);
             std::_Exit(status == KeepStatus::Failed ? 0 : 1);
         });
         ASSERT_EQ(end.exit_code, 0) << end.err;
     }
-    EXPECT_TRUE(journal::scan_sessions(root.path()).empty());
+    EXPECT_TRUE(services::journal::scan_sessions(root.path()).empty());
     EXPECT_TRUE(fs::is_empty(root.path()));
 }
 
 TEST(RecoveryJournal, AWriteAfterTheSessionFolderWentDoesNotMakeItAgain) {
     Folder root("gone");
     auto end = run_in_child([&] {
-        journal::start_session(root.path());
+        services::journal::start_session(root.path());
         const fs::path folder = *journal::recovery_session();
-        journal::finish_quit(KeepStatus::Nothing);
+        services::journal::finish_quit(KeepStatus::Nothing);
         std::optional<journal::StateFolder> state;
-        const auto status = journal::write_document(state, 1, state_package(0), {"a", {}, 1});
+        const auto status =
+            services::journal::write_document(state, 1, state_package(0), {"a", {}, 1});
         std::_Exit(status == KeepStatus::Failed && !fs::exists(folder) ? 0 : 1);
     });
     EXPECT_EQ(end.exit_code, 0) << end.err;
@@ -334,7 +342,7 @@ LiveRun start_run(const fs::path& root, int k) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(report[0]);
-        journal::start_session(root);
+        services::journal::start_session(root);
         std::optional<journal::StateFolder> folder;
         keep_state(folder, k);
         const std::string path = journal::recovery_session()->native();
@@ -370,12 +378,12 @@ TEST(RecoveryJournal, TwoRunsAtOnceKeepSeparateFoldersThatOnlyTheirEndFrees) {
     EXPECT_NE(first.folder, second.folder);
     EXPECT_EQ(first.folder.parent_path(), root.path());
 
-    EXPECT_TRUE(journal::scan_sessions(root.path()).empty());
+    EXPECT_TRUE(services::journal::scan_sessions(root.path()).empty());
     EXPECT_TRUE(fs::exists(first.folder / "1.journal" / "state.json"));
     EXPECT_TRUE(fs::exists(second.folder / "1.json"));
 
     kill_run(first);
-    auto entries = journal::scan_sessions(root.path());
+    auto entries = services::journal::scan_sessions(root.path());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].session, first.folder);
     EXPECT_EQ(entries[0].record.name, "take 1");
@@ -438,11 +446,11 @@ TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(report[0]);
-            journal::start_session(root.path());
+            services::journal::start_session(root.path());
             std::optional<journal::StateFolder> folder;
             for (int k = 0;; ++k) {
-                journal::Info info{fmt::format("take {}", k), std::nullopt, k};
-                if (journal::write_document(folder, 1, packages[k % STATES], info) !=
+                services::journal::Info info{fmt::format("take {}", k), std::nullopt, k};
+                if (services::journal::write_document(folder, 1, packages[k % STATES], info) !=
                     KeepStatus::Written) {
                     std::_Exit(3);
                 }
@@ -471,7 +479,7 @@ TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
         ::close(report[0]);
 
         // The next start.
-        auto entries = journal::scan_sessions(root.path());
+        auto entries = services::journal::scan_sessions(root.path());
         ASSERT_EQ(entries.size(), 1u) << "trial " << trial;
         const auto& entry = entries[0];
         auto state = journal::read_state(entry.state);

@@ -11,7 +11,7 @@
 namespace {
 
 using base::testing_support::ScratchFolder;
-using shell::Role;
+using services::Role;
 
 struct RoleCase {
     std::vector<std::string> arguments;
@@ -35,7 +35,7 @@ TEST(ChooseRole, FollowsTheCommandLineRules) {
         {{"vantro", " --mcp"}, Role::Editor, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto command = shell::choose_role(c.arguments);
+        const auto command = services::choose_role(c.arguments);
         std::string shown;
         for (const auto& argument : c.arguments) {
             shown += "[" + argument + "]";
@@ -57,15 +57,15 @@ TEST(FileArguments, OnlyExistingEntriesOtherThanFoldersInOrder) {
     const std::vector<std::string> arguments{
         "vantro",      at("b.wav"),    at("folder"),    at("missing.wav"), "--demo",
         at("to-file"), at("dangling"), at("to-folder"), at("a.wav"),       at("b.wav")};
-    EXPECT_EQ(shell::file_arguments(arguments),
-              (inbox::Paths{at("b.wav"), at("to-file"), at("a.wav"), at("b.wav")}));
+    EXPECT_EQ(services::file_arguments(arguments),
+              (services::inbox::Paths{at("b.wav"), at("to-file"), at("a.wav"), at("b.wav")}));
 }
 
 TEST(FileArguments, TheProgramPathIsNeverOne) {
     ScratchFolder scratch;
     base::testing_support::write_text(scratch / "program", "");
     EXPECT_TRUE(
-        shell::file_arguments(std::vector<std::string>{(scratch / "program").string()}).empty());
+        services::file_arguments(std::vector<std::string>{(scratch / "program").string()}).empty());
 }
 
 }  // namespace

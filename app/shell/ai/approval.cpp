@@ -9,7 +9,7 @@
 #include "framework/pack/root.hpp"
 #include "framework/pack/theme.hpp"
 
-namespace ai::approval {
+namespace shell::ai::approval {
 
 namespace {
 
@@ -95,25 +95,26 @@ ApprovalView::ApprovalView(const ChangePreview& preview, std::string client, boo
 
 fw::AnyElement content(const std::shared_ptr<ApprovalView>& view, std::uint64_t dialog,
                        fw::Window& window, fw::App& app) {
-    const i18n::AiTexts& t = i18n::AiTexts::current();
+    const ai::AiTexts& t = ai::AiTexts::current();
     const ApprovalView& v = *view;
-    fw::Div header = fw::div()
-                         .flex()
-                         .flex_col()
-                         .gap(4)
-                         .child(fw::div()
-                                    .text_size(15)
-                                    .font_weight(600)
-                                    .text_color(fw::pack::theme_color(app, "foreground"))
-                                    .child(fw::text(text::fill(t.wants, {{"client", v.client}}))))
-                         .child(fw::div()
-                                    .text_size(13)
-                                    .line_height(18)
-                                    .text_color(fw::pack::theme_color(app, "foreground"))
-                                    .child(fw::text(v.title)));
+    fw::Div header =
+        fw::div()
+            .flex()
+            .flex_col()
+            .gap(4)
+            .child(fw::div()
+                       .text_size(15)
+                       .font_weight(600)
+                       .text_color(fw::pack::theme_color(app, "foreground"))
+                       .child(fw::text(i18n::text::fill(t.wants, {{"client", v.client}}))))
+            .child(fw::div()
+                       .text_size(13)
+                       .line_height(18)
+                       .text_color(fw::pack::theme_color(app, "foreground"))
+                       .child(fw::text(v.title)));
     if (v.document) {
-        header =
-            std::move(header).child(muted(app, text::fill(t.document, {{"name", *v.document}})));
+        header = std::move(header).child(
+            muted(app, i18n::text::fill(t.document, {{"name", *v.document}})));
     }
     fw::Div stack = fw::div().id("ai-approval").flex().flex_col().gap(12).child(std::move(header));
     if (!v.points.empty()) {
@@ -149,8 +150,8 @@ fw::AnyElement content(const std::shared_ptr<ApprovalView>& view, std::uint64_t 
                 fw::div().text_size(12).line_height(16).child(fw::text(v.lines[i])));
         }
         if (v.lines.size() > SHOWN_LINES) {
-            box = std::move(box).child(
-                muted(app, text::fill(t.more_lines,
+            box = std::move(box).child(muted(
+                app, i18n::text::fill(t.more_lines,
                                       {{"count", std::to_string(v.lines.size() - SHOWN_LINES)}})));
         }
         stack = std::move(stack).child(fw::div().ml(INDENT).child(std::move(box)));
@@ -207,4 +208,4 @@ void finish(const OpenApproval& record, Decision decision, fw::App& app) {
         app, [&](fw::Window& window, fw::App& a) { close_dialog(window, a, record.dialog); });
 }
 
-}  // namespace ai::approval
+}  // namespace shell::ai::approval

@@ -15,7 +15,7 @@
 #include "framework/core/app.hpp"
 #include "framework/view/elements.hpp"
 
-namespace ai::approval {
+namespace shell::ai::approval {
 
 enum class Decision : std::uint8_t { AllowOnce = 0, AllowSession = 1, Deny = 2, TimedOut = 3 };
 
@@ -70,4 +70,4 @@ void finish(const OpenApproval& record, Decision decision, fw::App& app);
 fw::AnyElement content(const std::shared_ptr<ApprovalView>& view, std::uint64_t dialog,
                        fw::Window& window, fw::App& app);
 
-}  // namespace ai::approval
+}  // namespace shell::ai::approval

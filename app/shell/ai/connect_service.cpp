@@ -12,15 +12,16 @@
 #include "app/shell/settings/texts.hpp"
 #include "base/log.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 namespace {
 
 constexpr std::string_view PAGE_LOG = "shell::ai::page";
 
-std::string display_name(registration::Assistant assistant) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
-    return std::string(assistant == registration::Assistant::Codex ? t.codex : t.claude_desktop);
+std::string display_name(assistant::registration::Assistant assistant) {
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
+    return std::string(assistant == assistant::registration::Assistant::Codex ? t.codex
+                                                                              : t.claude_desktop);
 }
 
 std::filesystem::path canonical_or_same(const std::filesystem::path& path) {
@@ -31,10 +32,11 @@ std::filesystem::path canonical_or_same(const std::filesystem::path& path) {
 
 // Takes the entry out of each candidate file that holds it; links,
 // folders and missing files are passed over.
-std::expected<void, std::string> remove_from(registration::Assistant assistant,
-                                             const registration::AssistantFolders& folders,
-                                             const registration::ServerEntry& entry) {
-    for (const auto& candidate : registration::config_path(assistant, folders)) {
+std::expected<void, std::string> remove_from(
+    assistant::registration::Assistant assistant,
+    const assistant::registration::AssistantFolders& folders,
+    const assistant::registration::ServerEntry& entry) {
+    for (const auto& candidate : assistant::registration::config_path(assistant, folders)) {
         std::error_code error;
         const auto status = std::filesystem::symlink_status(candidate, error);
         if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status) ||
@@ -42,15 +44,16 @@ std::expected<void, std::string> remove_from(registration::Assistant assistant,
             continue;
         }
         const auto path = canonical_or_same(candidate);
-        auto text = registration::read_config(path);
+        auto text = assistant::registration::read_config(path);
         if (!text) {
             return std::unexpected(text.error().text());
         }
         const std::optional<std::string_view> held =
             *text ? std::optional<std::string_view>(**text) : std::nullopt;
-        auto edited = assistant == registration::Assistant::Codex
-                          ? registration::update_codex_config(held, entry.name, std::nullopt)
-                          : registration::update_claude_config(held, entry.name, std::nullopt);
+        auto edited =
+            assistant == assistant::registration::Assistant::Codex
+                ? assistant::registration::update_codex_config(held, entry.name, std::nullopt)
+                : assistant::registration::update_claude_config(held, entry.name, std::nullopt);
         if (!edited) {
             return std::unexpected(path.string() + ": " + edited.error());
         }
@@ -60,7 +63,7 @@ std::expected<void, std::string> remove_from(registration::Assistant assistant,
         if (!path.has_parent_path()) {
             return std::unexpected(std::string("no folder"));
         }
-        auto written = registration::write_config(path, **edited, entry.name);
+        auto written = assistant::registration::write_config(path, **edited, entry.name);
         if (!written) {
             return std::unexpected(written.error().text());
         }
@@ -107,25 +110,27 @@ public:
             return;
         }
         app.platform().write_clipboard_text(settings_text(*entry));
-        message_ = std::string(i18n::AiTexts::current().copied);
+        message_ = std::string(ai::AiTexts::current().copied);
         app.refresh_windows();
     }
 
-    void run_setup(registration::Assistant assistant, bool set_up, fw::App& app) override {
+    void run_setup(assistant::registration::Assistant assistant, bool set_up,
+                   fw::App& app) override {
         const std::string name = display_name(assistant);
         if (set_up && runs_from_temporary_place()) {
-            message_ = text::fill(i18n::SettingsTexts::current().temporary_place,
-                                  {{"app", shell::app().name}});
+            message_ = i18n::text::fill(settings::SettingsTexts::current().temporary_place,
+                                        {{"app", services::app().name}});
             app.refresh_windows();
             return;
         }
         const auto result = change(assistant, set_up);
-        const i18n::AiTexts& t = i18n::AiTexts::current();
+        const ai::AiTexts& t = ai::AiTexts::current();
         if (result) {
-            message_ = text::fill(set_up ? t.setup_done : t.setup_removed, {{"assistant", name}});
+            message_ =
+                i18n::text::fill(set_up ? t.setup_done : t.setup_removed, {{"assistant", name}});
         } else {
             base::log::warn(PAGE_LOG, "AI Connect setup for {} failed: {}", name, result.error());
-            message_ = text::fill(t.setup_failed, {{"assistant", name}});
+            message_ = i18n::text::fill(t.setup_failed, {{"assistant", name}});
         }
         kept_.reset();
         app.refresh_windows();
@@ -137,15 +142,17 @@ public:
         return ai::runs_from_temporary_place(server_entry(), error ? "/tmp" : temporary);
     }
 
-    std::vector<registration::Status> read_statuses() override {
-        return settings::read_assistant_statuses(codex_home(), server_entry());
+    std::vector<assistant::registration::Status> read_statuses() override {
+        return settings::read_assistant_statuses(assistant::registration::codex_home(),
+                                                 server_entry());
     }
 
     std::optional<settings::KeptStatuses>& kept_statuses() override { return kept_; }
 
 private:
-    static std::expected<void, std::string> change(registration::Assistant assistant, bool set_up) {
-        const auto folders = codex_home();
+    static std::expected<void, std::string> change(assistant::registration::Assistant assistant,
+                                                   bool set_up) {
+        const auto folders = assistant::registration::codex_home();
         const auto entry = server_entry();
         if (!folders || !entry) {
             return std::unexpected(std::string("no home folder"));
@@ -153,7 +160,7 @@ private:
         if (!set_up) {
             return remove_from(assistant, *folders, *entry);
         }
-        auto done = registration::set_up(assistant, *folders, *entry);
+        auto done = assistant::registration::set_up(assistant, *folders, *entry);
         if (!done) {
             return std::unexpected(done.error().text());
         }
@@ -168,20 +175,21 @@ private:
 
 }  // namespace
 
-std::optional<registration::ServerEntry> server_entry() {
-    auto own = own_image_path();
+std::optional<assistant::registration::ServerEntry> server_entry() {
+    auto own = assistant::own_image_path();
     if (!own) {
         return std::nullopt;
     }
-    std::filesystem::path program = program_to_register(*own);
+    std::filesystem::path program = assistant::program_to_register(*own);
     if (program == *own) {
-        return registration::ServerEntry{bridge_identity().server_name, std::move(program)};
+        return assistant::registration::ServerEntry{assistant::bridge_identity().server_name,
+                                                    std::move(program)};
     }
-    return registration::ServerEntry{
-        bridge_identity().server_name, std::move(program), {std::move(*own)}};
+    return assistant::registration::ServerEntry{
+        assistant::bridge_identity().server_name, std::move(program), {std::move(*own)}};
 }
 
-bool runs_from_temporary_place(const std::optional<registration::ServerEntry>& entry,
+bool runs_from_temporary_place(const std::optional<assistant::registration::ServerEntry>& entry,
                                const std::filesystem::path& temporary_folder) {
     if (!entry) {
         return false;
@@ -190,13 +198,13 @@ bool runs_from_temporary_place(const std::optional<registration::ServerEntry>& e
     if (program.string().find("/AppTranslocation/") != std::string::npos) {
         return true;
     }
-    return registration::path_is_inside(program, temporary_folder) ||
-           registration::path_is_inside(canonical_or_same(program),
-                                        canonical_or_same(temporary_folder));
+    return assistant::registration::path_is_inside(program, temporary_folder) ||
+           assistant::registration::path_is_inside(canonical_or_same(program),
+                                                   canonical_or_same(temporary_folder));
 }
 
-std::string settings_text(const registration::ServerEntry& entry) {
-    const std::string command = registration::command_text(entry);
+std::string settings_text(const assistant::registration::ServerEntry& entry) {
+    const std::string command = assistant::registration::command_text(entry);
     base::json::Value server = base::json::Value::object();
     server["command"] = command;
     server["args"] = base::json::Value::array({"--mcp"});
@@ -205,7 +213,8 @@ std::string settings_text(const registration::ServerEntry& entry) {
     base::json::Value root = base::json::Value::object();
     root["mcpServers"] = std::move(servers);
     const std::string json = root.dump(2);
-    const auto codex = registration::update_codex_config(std::nullopt, entry.name, entry);
+    const auto codex =
+        assistant::registration::update_codex_config(std::nullopt, entry.name, entry);
     const std::string toml = codex && *codex ? **codex : std::string();
     return json + "\n\nClaude Code:\nclaude mcp add " + entry.name + " -- \"" + command +
            "\" --mcp\n\nCodex, in ~/.codex/config.toml:\n" + toml;
@@ -216,4 +225,4 @@ std::shared_ptr<settings::AiConnect> connect_service(fw::App& app,
     return std::make_shared<SessionConnect>(app, std::move(session));
 }
 
-}  // namespace ai
+}  // namespace shell::ai

@@ -14,7 +14,7 @@
 #include "app/shell/ai/tool_rules.hpp"
 #include "base/utf8.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr std::size_t MAX_MARKER_NAME = 200;
 constexpr std::uint32_t DAY_SECONDS = 86'400;
 
 CallOutcome invalid(std::string_view message) {
-    return refuse(ToolErrorCode::InvalidArguments, std::string(message));
+    return refuse(assistant::ToolErrorCode::InvalidArguments, std::string(message));
 }
 
 // What one call reads of the editor, taken once at its start.
@@ -77,8 +77,9 @@ std::string counted(std::size_t n, std::string_view what) {
     return fmt::format("{} {}.", n, what);
 }
 
-ToolOutput output(std::string text, Json data) {
-    return ToolOutput{.text = std::move(text), .data = std::move(data), .image = std::nullopt};
+assistant::ToolOutput output(std::string text, Json data) {
+    return assistant::ToolOutput{
+        .text = std::move(text), .data = std::move(data), .image = std::nullopt};
 }
 
 Json current_of(const Snapshot& s) {
@@ -99,7 +100,7 @@ Json current_of(const Snapshot& s) {
     } else {
         const document::File& file = *s.file();
         current["kind"] = "file";
-        current["seconds"] = time_value(audio::File::frames(file), rate);
+        current["seconds"] = time_value(sound_app::editor::audio_edits::File::frames(file), rate);
         current["sample_rate"] = rate;
         current["channels"] = file.audio->channel_count();
         current["markers"] = file.markers->size();
@@ -125,7 +126,7 @@ CallOutcome app_status(const Snapshot& s) {
 
 CallOutcome list_session_rows(const Snapshot& s, bool clips) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     const session::Session* session = s.session();
     if (session == nullptr) {
@@ -140,7 +141,7 @@ CallOutcome list_session_rows(const Snapshot& s, bool clips) {
 
 CallOutcome list_markers(const Snapshot& s) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     const auto& markers = s.session() != nullptr ? *s.session()->markers : *s.file()->markers;
     Json rows = marker_rows(markers, s.rate());
@@ -163,9 +164,9 @@ CallOutcome change(const Snapshot& s, std::string title, bool undoable, ApplyAct
     return Change{std::move(preview), std::move(apply)};
 }
 
-CallOutcome select_range(const Snapshot& s, const Args& args) {
+CallOutcome select_range(const Snapshot& s, const assistant::Args& args) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     if (s.file() == nullptr) {
         return invalid(refusal::NOT_A_FILE);
@@ -181,15 +182,15 @@ CallOutcome select_range(const Snapshot& s, const Args& args) {
     const auto low = std::min(*first, *second);
     const auto high = std::max(*first, *second);
     return change(s,
-                  text::fill(i18n::AiTexts::current().select_title,
-                             {{"start", format_position(low, s.rate())},
-                              {"end", format_position(high, s.rate())}}),
+                  i18n::text::fill(ai::AiTexts::current().select_title,
+                                   {{"start", format_position(low, s.rate())},
+                                    {"end", format_position(high, s.rate())}}),
                   false, select_range_edit(s.target, *first, *second));
 }
 
-CallOutcome cut_range(const Snapshot& s, const Args& args) {
+CallOutcome cut_range(const Snapshot& s, const assistant::Args& args) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     if (s.file() == nullptr) {
         return invalid(refusal::NOT_A_FILE);
@@ -199,7 +200,7 @@ CallOutcome cut_range(const Snapshot& s, const Args& args) {
         return range.error();
     }
     const std::string mode = args.text("mode").value_or("delete");
-    const i18n::AiTexts& t = i18n::AiTexts::current();
+    const ai::AiTexts& t = ai::AiTexts::current();
     struct ModeRow {
         std::string_view name;
         CutMode mode;
@@ -216,14 +217,14 @@ CallOutcome cut_range(const Snapshot& s, const Args& args) {
         return invalid(refusal::MODES);
     }
     return change(s,
-                  text::fill(row->title, {{"start", format_position(range->start, s.rate())},
-                                          {"end", format_position(range->end, s.rate())}}),
+                  i18n::text::fill(row->title, {{"start", format_position(range->start, s.rate())},
+                                                {"end", format_position(range->end, s.rate())}}),
                   true, cut_range_edit(s.target, row->mode, std::string(row->label), *range));
 }
 
-CallOutcome add_marker(const Snapshot& s, const Args& args) {
+CallOutcome add_marker(const Snapshot& s, const assistant::Args& args) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     std::string name(
         base::utf8::first_chars(base::utf8::trim(*args.text("name")), MAX_MARKER_NAME));
@@ -249,15 +250,15 @@ CallOutcome add_marker(const Snapshot& s, const Args& args) {
         }
         length = *frame;
     }
-    std::string shown = text::fill(i18n::AiTexts::current().marker_title,
-                                   {{"at", format_position(at, rate)}, {"name", name}});
+    std::string shown = i18n::text::fill(ai::AiTexts::current().marker_title,
+                                         {{"at", format_position(at, rate)}, {"name", name}});
     return change(s, std::move(shown), true,
                   add_marker_edit(s.target, std::move(name), at, length));
 }
 
-CallOutcome apply_effect(const Snapshot& s, const Args& args) {
+CallOutcome apply_effect(const Snapshot& s, const assistant::Args& args) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     const std::optional<std::string> preset = args.text("preset");
     auto request = resolve_effect(*args.text("effect"), args.short_number("amount"),
@@ -273,10 +274,10 @@ CallOutcome apply_effect(const Snapshot& s, const Args& args) {
         if (!range) {
             return range.error();
         }
-        std::string shown = text::fill(i18n::AiTexts::current().effect_range_title,
-                                       {{"start", format_position(range->start, s.rate())},
-                                        {"end", format_position(range->end, s.rate())},
-                                        {"effect", label}});
+        std::string shown = i18n::text::fill(ai::AiTexts::current().effect_range_title,
+                                             {{"start", format_position(range->start, s.rate())},
+                                              {"end", format_position(range->end, s.rate())},
+                                              {"effect", label}});
         return change(s, std::move(shown), true,
                       effect_on_range_edit(s.target, std::move(*request), *range, label));
     }
@@ -287,16 +288,16 @@ CallOutcome apply_effect(const Snapshot& s, const Args& args) {
     const auto track = std::ranges::find_if(
         *session->tracks, [&](const auto& candidate) { return candidate->id == *track_id; });
     if (track == session->tracks->end()) {
-        return refuse(ToolErrorCode::NotFound, std::string(refusal::NO_TRACK));
+        return refuse(assistant::ToolErrorCode::NotFound, std::string(refusal::NO_TRACK));
     }
     std::optional<session::Effect> effect = request->kind.effect_from_params(request->values);
     if (!effect) {
         return invalid(refusal::NOT_LIVE);
     }
-    std::string shown = text::fill(i18n::AiTexts::current().effect_track_title,
-                                   {{"effect", label}, {"track", (*track)->name}});
+    std::string shown = i18n::text::fill(ai::AiTexts::current().effect_track_title,
+                                         {{"effect", label}, {"track", (*track)->name}});
     if ((*track)->inserts.size() >= MAX_INSERTS) {
-        return invalid(text::fill(refusal::TRACK_FULL, {{"n", std::to_string(MAX_INSERTS)}}));
+        return invalid(i18n::text::fill(refusal::TRACK_FULL, {{"n", std::to_string(MAX_INSERTS)}}));
     }
     return change(s, std::move(shown), true,
                   effect_on_track_edit(s.target, *track_id, std::move(*effect), label));
@@ -309,11 +310,11 @@ fw::Task<CallOutcome> propose_master_match(fw::App& app, session::Session sessio
                                            std::shared_ptr<session::GuardedMediaCache> media,
                                            ChangePreview preview, LoudnessTarget target,
                                            EditTarget edit) {
-    fw::Task<std::expected<double, ToolError>> job =
+    fw::Task<std::expected<double, assistant::ToolError>> job =
         app.background().spawn([session = std::move(session), media = std::move(media)] {
             return measure_mix(session, *media);
         });
-    const std::expected<double, ToolError> measured = co_await job;
+    const std::expected<double, assistant::ToolError> measured = co_await job;
     if (!measured) {
         co_return measured.error();
     }
@@ -321,16 +322,16 @@ fw::Task<CallOutcome> propose_master_match(fw::App& app, session::Session sessio
     co_return Change{std::move(preview), master_loudness_edit(std::move(edit), target, delta)};
 }
 
-Dispatched match_loudness(const Snapshot& s, const Args& args, fw::App& app) {
+Dispatched match_loudness(const Snapshot& s, const assistant::Args& args, fw::App& app) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     const auto target = parse_target(*args.text("target"));
     if (!target) {
         return CallOutcome(target.error());
     }
-    std::string shown =
-        text::fill(i18n::AiTexts::current().match_title, {{"target", target_label(target->index)}});
+    std::string shown = i18n::text::fill(ai::AiTexts::current().match_title,
+                                         {{"target", target_label(target->index)}});
     if (const session::Session* session = s.session()) {
         ChangePreview preview{.title = std::move(shown),
                               .document = s.name(),
@@ -349,9 +350,9 @@ Dispatched match_loudness(const Snapshot& s, const Args& args, fw::App& app) {
     return change(s, std::move(shown), true, match_loudness_edit(s.target, std::move(effect)));
 }
 
-Dispatched get_loudness(const Snapshot& s, const Args& args, fw::App& app) {
+Dispatched get_loudness(const Snapshot& s, const assistant::Args& args, fw::App& app) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     if (s.session() != nullptr) {
         if (args.number("start") || args.number("end")) {
@@ -371,9 +372,9 @@ Dispatched get_loudness(const Snapshot& s, const Args& args, fw::App& app) {
         app, [audio = std::move(audio), range = *range] { return range_loudness(*audio, range); });
 }
 
-Dispatched get_peaks(const Snapshot& s, const Args& args, fw::App& app) {
+Dispatched get_peaks(const Snapshot& s, const assistant::Args& args, fw::App& app) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     if (s.file() == nullptr) {
         return invalid(refusal::NOT_A_FILE);
@@ -395,9 +396,9 @@ Dispatched get_peaks(const Snapshot& s, const Args& args, fw::App& app) {
 
 // Proposes the export of the document in view; the user picks the file once
 // it is allowed.
-CallOutcome export_audio(const Snapshot& s, const Args& args) {
+CallOutcome export_audio(const Snapshot& s, const assistant::Args& args) {
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
     const auto preset = export_preset(args.text("format"));
     if (!preset) {
@@ -412,12 +413,13 @@ CallOutcome export_audio(const Snapshot& s, const Args& args) {
         }
         choice.loudness = session::LoudnessTarget{target->loudness, target->ceiling};
     }
-    std::string shown = text::fill(i18n::AiTexts::current().export_title,
-                                   {{"format", preset->format.label("bit")}});
+    std::string shown = i18n::text::fill(ai::AiTexts::current().export_title,
+                                         {{"format", preset->format.label("bit")}});
     return change(s, std::move(shown), false, export_edit(s.target, std::move(choice)));
 }
 
-Dispatched run_tool(const Snapshot& s, const Tool& tool, const Args& args, fw::App& app) {
+Dispatched run_tool(const Snapshot& s, const assistant::Tool& tool, const assistant::Args& args,
+                    fw::App& app) {
     const std::string_view name = tool.name;
     if (name == "app_status") {
         return app_status(s);
@@ -456,18 +458,19 @@ Dispatched run_tool(const Snapshot& s, const Tool& tool, const Args& args, fw::A
         return export_audio(s, args);
     }
     if (s.document == nullptr) {
-        return refuse(ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
+        return refuse(assistant::ToolErrorCode::NoDocument, std::string(refusal::NOTHING_OPEN));
     }
-    return refuse(ToolErrorCode::Failed, std::string(refusal::NOT_HERE));
+    return refuse(assistant::ToolErrorCode::Failed, std::string(refusal::NOT_HERE));
 }
 
 }  // namespace
 
-std::expected<EditorEntity, ToolError> find_editor(fw::App& app) {
+std::expected<EditorEntity, assistant::ToolError> find_editor(fw::App& app) {
     if (auto editor = sound_app::editor::EditorGlobal::get(app)) {
         return std::move(*editor);
     }
-    return std::unexpected(ToolError{ToolErrorCode::Failed, std::string(refusal::NO_WINDOW)});
+    return std::unexpected(
+        assistant::ToolError{assistant::ToolErrorCode::Failed, std::string(refusal::NO_WINDOW)});
 }
 
 Dispatched dispatch(ToolCall call, fw::App& app) {
@@ -483,12 +486,14 @@ Dispatched dispatch(ToolCall call, fw::App& app) {
     } else {
         snapshot.target = {false, 0, editor->downgrade()};
     }
-    const Tool* tool = call.tool == nullptr ? nullptr : find_tool(call.tool->name);
+    const assistant::Tool* tool =
+        call.tool == nullptr ? nullptr : assistant::find_tool(call.tool->name);
     if (tool == nullptr) {
-        return CallOutcome(refuse(ToolErrorCode::UnknownTool, std::string(refusal::NO_SUCH_TOOL)));
+        return CallOutcome(
+            refuse(assistant::ToolErrorCode::UnknownTool, std::string(refusal::NO_SUCH_TOOL)));
     }
     const Json& given = call.args;
-    auto args = read_args(*tool->record, given.is_null() ? Json::object() : given);
+    auto args = assistant::read_args(*tool->record, given.is_null() ? Json::object() : given);
     if (!args) {
         return CallOutcome(args.error());
     }
@@ -590,4 +595,4 @@ Json effect_rows() {
     return rows;
 }
 
-}  // namespace ai
+}  // namespace shell::ai

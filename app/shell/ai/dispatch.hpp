@@ -12,12 +12,12 @@
 #include "app/editor/core/editor.hpp"
 #include "app/shell/ai/outcome.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 using EditorEntity = fw::Entity<sound_app::editor::Editor>;
 
 // The editor of the main window, or "The app's window is not open.".
-std::expected<EditorEntity, ToolError> find_editor(fw::App& app);
+std::expected<EditorEntity, assistant::ToolError> find_editor(fw::App& app);
 
 // On the UI thread; never fails itself: every refusal is a `ToolError`.
 Dispatched dispatch(ToolCall call, fw::App& app);
@@ -55,4 +55,4 @@ inline constexpr std::string_view NOT_HERE =
     "The app cannot do this yet; ask the user to do it in the app.";
 }  // namespace refusal
 
-}  // namespace ai
+}  // namespace shell::ai

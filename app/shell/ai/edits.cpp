@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-namespace ai {
+namespace shell::ai {
 
 namespace {
 
@@ -25,16 +25,16 @@ using sound_app::editor::Selection;
 
 constexpr std::string_view EDITOR_LOG = "sound_app::editor";
 
-ToolError failed(std::string_view message) {
-    return ToolError{ToolErrorCode::Failed, std::string(message)};
+assistant::ToolError failed(std::string_view message) {
+    return assistant::ToolError{assistant::ToolErrorCode::Failed, std::string(message)};
 }
 
-ToolOutput said(std::string_view text) {
-    return ToolOutput{.text = std::string(text)};
+assistant::ToolOutput said(std::string_view text) {
+    return assistant::ToolOutput{.text = std::string(text)};
 }
 
 std::string by_ai(std::string_view step) {
-    return text::fill(i18n::AiTexts::current().step_by_ai, {{"step", std::string(step)}});
+    return i18n::text::fill(ai::AiTexts::current().step_by_ai, {{"step", std::string(step)}});
 }
 
 // The edit's body, run inside an update of the editor on the document in
@@ -59,7 +59,7 @@ ApplyAction on_document(EditTarget target, EditBody body) {
 
 std::uint64_t length_of(const document::Document& state) {
     if (const auto* file = std::get_if<document::File>(&state.content)) {
-        return audio::File::frames(*file);
+        return sound_app::editor::audio_edits::File::frames(*file);
     }
     return session::Session::end_frame(std::get<session::Session>(state.content).tracks);
 }
@@ -159,7 +159,7 @@ ApplyAction match_loudness_edit(EditTarget target, EffectRequest effect) {
         empty.end = document.selection.start;
         document.set_selection(std::move(empty));
         start_effect_job(editor, cx, document, pending, effect,
-                         std::string(i18n::AiTexts::current().match_step), "Matched.");
+                         std::string(ai::AiTexts::current().match_step), "Matched.");
     });
 }
 
@@ -187,7 +187,7 @@ ApplyAction master_loudness_edit(EditTarget target, LoudnessTarget loudness, flo
             }
             // What the master moved, which the range may hold short of the delta.
             commit_and_answer(
-                editor, cx, document, pending, by_ai(i18n::AiTexts::current().match_master_step),
+                editor, cx, document, pending, by_ai(ai::AiTexts::current().match_master_step),
                 std::move(state), document.selection,
                 fmt::format("The master moved by {:.1f} dB; exports match the target exactly.",
                             applied),
@@ -217,7 +217,7 @@ ApplyAction add_marker_edit(EditTarget target, std::string name, std::uint64_t a
         document::Document state = document.history.current_state();
         session::Marker marker{.name = name, .start = at, .length = length, .note = ""};
         if (auto* file = std::get_if<document::File>(&state.content)) {
-            const std::uint64_t frames = audio::File::frames(*file);
+            const std::uint64_t frames = sound_app::editor::audio_edits::File::frames(*file);
             marker.start = std::min(at, frames);
             marker.length = std::min(length, frames - marker.start);
             insert_sorted(file->markers.make_mut(), std::move(marker));
@@ -225,9 +225,9 @@ ApplyAction add_marker_edit(EditTarget target, std::string name, std::uint64_t a
             auto& session = std::get<session::Session>(state.content);
             insert_sorted(session.markers.make_mut(), std::move(marker));
         }
-        commit_and_answer(editor, cx, document, pending,
-                          by_ai(i18n::AiTexts::current().marker_label), std::move(state),
-                          document.selection, "Marker added.", answer::MARKERS_FULL);
+        commit_and_answer(editor, cx, document, pending, by_ai(ai::AiTexts::current().marker_label),
+                          std::move(state), document.selection, "Marker added.",
+                          answer::MARKERS_FULL);
     });
 }
 
@@ -248,13 +248,13 @@ ApplyAction cut_range_edit(EditTarget target, CutMode mode, std::string label, F
         Selection after;
         switch (mode) {
             case CutMode::Silence:
-                after = audio::File::silence_range(*file, selection);
+                after = sound_app::editor::audio_edits::File::silence_range(*file, selection);
                 break;
             case CutMode::Trim:
-                after = audio::File::crop(*file, selection);
+                after = sound_app::editor::audio_edits::File::crop(*file, selection);
                 break;
             case CutMode::Delete: {
-                auto removed = audio::File::remove_range(*file, selection);
+                auto removed = sound_app::editor::audio_edits::File::remove_range(*file, selection);
                 if (!removed) {
                     refuse(editor, cx, pending, removed.error(), answer::NOTHING_CHANGED);
                     return;
@@ -289,4 +289,4 @@ ApplyAction effect_on_track_edit(EditTarget target, std::uint64_t track, session
         });
 }
 
-}  // namespace ai
+}  // namespace shell::ai

@@ -11,7 +11,7 @@
 #include "app/shell/ai/tool_rules.hpp"
 #include "sound/document/effect.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 // The document a proposal was made for.
 struct EditTarget {
@@ -46,4 +46,4 @@ inline constexpr std::string_view MARKERS_FULL =
     "Nothing changed: the file holds as many markers as it can.";
 }  // namespace answer
 
-}  // namespace ai
+}  // namespace shell::ai

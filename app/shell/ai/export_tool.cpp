@@ -3,31 +3,33 @@
 #include <string>
 #include <utility>
 
-namespace ai {
+namespace shell::ai {
 
 namespace commands = sound_app::editor::commands;
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 
-std::expected<codec::ExportPreset, ToolError> export_preset(std::optional<std::string_view> id) {
+std::expected<codec::ExportPreset, assistant::ToolError> export_preset(
+    std::optional<std::string_view> id) {
     auto preset = codec::find_preset(codec::ExportFormat::presets(), id.value_or("wav24"));
     if (!preset) {
-        return std::unexpected(
-            ToolError{ToolErrorCode::InvalidArguments, std::string(answer::NO_SUCH_FORMAT)});
+        return std::unexpected(assistant::ToolError{assistant::ToolErrorCode::InvalidArguments,
+                                                    std::string(answer::NO_SUCH_FORMAT)});
     }
     return *preset;
 }
 
-ToolResult export_answer(const commands::ExportOutcome& outcome) {
+assistant::ToolResult export_answer(const commands::ExportOutcome& outcome) {
     if (!outcome) {
         return std::unexpected(
-            ToolError{ToolErrorCode::Failed, std::string(answer::EXPORT_FAILED) + outcome.error()});
+            assistant::ToolError{assistant::ToolErrorCode::Failed,
+                                 std::string(answer::EXPORT_FAILED) + outcome.error()});
     }
     std::string text = "Exported " + std::to_string(outcome->paths.size()) + " file(s).";
     if (!outcome->notice.empty()) {
         text += " " + outcome->notice + ".";
     }
-    return ToolOutput{.text = std::move(text)};
+    return assistant::ToolOutput{.text = std::move(text)};
 }
 
 ApplyAction export_edit(EditTarget target, commands::ExportChoice choice) {
@@ -38,8 +40,8 @@ ApplyAction export_edit(EditTarget target, commands::ExportChoice choice) {
             const auto* document = editor.active_document();
             if (!target.document_present || document == nullptr ||
                 document->id != target.document_id) {
-                pending.reply(std::unexpected(
-                    ToolError{ToolErrorCode::Failed, std::string(answer::NOT_IN_VIEW)}));
+                pending.reply(std::unexpected(assistant::ToolError{
+                    assistant::ToolErrorCode::Failed, std::string(answer::NOT_IN_VIEW)}));
                 return;
             }
             commands::export_active(editor, cx, std::move(choice),
@@ -50,4 +52,4 @@ ApplyAction export_edit(EditTarget target, commands::ExportChoice choice) {
     };
 }
 
-}  // namespace ai
+}  // namespace shell::ai

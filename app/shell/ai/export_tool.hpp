@@ -12,7 +12,7 @@
 #include "app/shell/ai/outcome.hpp"
 #include "sound/codecs/export/export_format.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 namespace answer {
 inline constexpr std::string_view NO_SUCH_FORMAT =
@@ -22,13 +22,14 @@ inline constexpr std::string_view EXPORT_FAILED = "The export failed: ";
 
 // The preset `id` names ("wav24" when none is given) among the presets of
 // this run; MP3 ones only while the encoder library is found.
-std::expected<codec::ExportPreset, ToolError> export_preset(std::optional<std::string_view> id);
+std::expected<codec::ExportPreset, assistant::ToolError> export_preset(
+    std::optional<std::string_view> id);
 
 // "Exported {n} file(s)." or `failed` "The export failed: {reason}".
-ToolResult export_answer(const sound_app::editor::commands::ExportOutcome& outcome);
+assistant::ToolResult export_answer(const sound_app::editor::commands::ExportOutcome& outcome);
 
 // Checks that the document is still the one in view, then asks for the file
 // and exports; a dismissed prompt leaves the call to be answered `cancelled`.
 ApplyAction export_edit(EditTarget target, sound_app::editor::commands::ExportChoice choice);
 
-}  // namespace ai
+}  // namespace shell::ai

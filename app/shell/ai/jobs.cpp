@@ -6,7 +6,7 @@
 
 #include "app/editor/core/edit_jobs.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 namespace {
 
@@ -18,8 +18,8 @@ float db_or_floor(double magnitude) {
     return magnitude <= SILENCE ? -160.0f : static_cast<float>(20.0 * std::log10(magnitude));
 }
 
-fw::Task<CallOutcome> outcome_of(fw::Task<ToolResult> job) {
-    ToolResult result = co_await job;
+fw::Task<CallOutcome> outcome_of(fw::Task<assistant::ToolResult> job) {
+    assistant::ToolResult result = co_await job;
     if (!result) {
         co_return std::move(result.error());
     }
@@ -48,16 +48,18 @@ Json loudness_data(const dsp::LoudnessStats& stats) {
     return data;
 }
 
-ToolResult range_loudness(const audio::AudioBuffer& audio, FrameRange range) {
+assistant::ToolResult range_loudness(const audio::AudioBuffer& audio, FrameRange range) {
     auto stats = dsp::analyze_loudness(audio.slice(range.start, range.end));
     if (!stats) {
-        return std::unexpected(ToolError{ToolErrorCode::Failed, stats.error().fmt()});
+        return std::unexpected(
+            assistant::ToolError{assistant::ToolErrorCode::Failed, stats.error().fmt()});
     }
-    return ToolOutput{.text = "Measured.", .data = loudness_data(*stats), .image = std::nullopt};
+    return assistant::ToolOutput{
+        .text = "Measured.", .data = loudness_data(*stats), .image = std::nullopt};
 }
 
-ToolResult peak_levels(const audio::AudioBuffer& audio, FrameRange range, std::uint32_t points,
-                       std::uint32_t rate) {
+assistant::ToolResult peak_levels(const audio::AudioBuffer& audio, FrameRange range,
+                                  std::uint32_t points, std::uint32_t rate) {
     const audio::AudioBuffer piece = audio.slice(range.start, range.end);
     const audio::AudioBuffer::Channels& channels = piece.channels();
     Json levels = Json::array();
@@ -103,41 +105,45 @@ ToolResult peak_levels(const audio::AudioBuffer& audio, FrameRange range, std::u
     Json data = Json::object();
     data["channels"] = std::move(levels);
     data["envelope"] = std::move(envelope);
-    return ToolOutput{.text = "Levels read.", .data = std::move(data), .image = std::nullopt};
+    return assistant::ToolOutput{
+        .text = "Levels read.", .data = std::move(data), .image = std::nullopt};
 }
 
-ToolResult mix_loudness(const session::Session& session, session::GuardedMediaCache& media) {
+assistant::ToolResult mix_loudness(const session::Session& session,
+                                   session::GuardedMediaCache& media) {
     auto mix = sound_app::editor::jobs::mixdown(session, media);
     if (!mix) {
-        return std::unexpected(ToolError{ToolErrorCode::Failed, mix.error()});
+        return std::unexpected(assistant::ToolError{assistant::ToolErrorCode::Failed, mix.error()});
     }
     auto stats = dsp::analyze_loudness(*mix);
     if (!stats) {
-        return std::unexpected(ToolError{ToolErrorCode::Failed, stats.error().fmt()});
+        return std::unexpected(
+            assistant::ToolError{assistant::ToolErrorCode::Failed, stats.error().fmt()});
     }
-    return ToolOutput{
+    return assistant::ToolOutput{
         .text = "Measured the whole mix.", .data = loudness_data(*stats), .image = std::nullopt};
 }
 
-std::expected<double, ToolError> measure_mix(const session::Session& session,
-                                             session::GuardedMediaCache& media) {
+std::expected<double, assistant::ToolError> measure_mix(const session::Session& session,
+                                                        session::GuardedMediaCache& media) {
     auto mix = sound_app::editor::jobs::mixdown(session, media);
     if (!mix) {
-        return std::unexpected(ToolError{ToolErrorCode::Failed, mix.error()});
+        return std::unexpected(assistant::ToolError{assistant::ToolErrorCode::Failed, mix.error()});
     }
     auto stats = dsp::analyze_loudness(*mix);
     if (!stats) {
-        return std::unexpected(ToolError{ToolErrorCode::Failed, stats.error().fmt()});
+        return std::unexpected(
+            assistant::ToolError{assistant::ToolErrorCode::Failed, stats.error().fmt()});
     }
     if (!stats->integrated_lufs || !std::isfinite(*stats->integrated_lufs)) {
-        return std::unexpected(
-            ToolError{ToolErrorCode::InvalidArguments, "The mix is too quiet to measure."});
+        return std::unexpected(assistant::ToolError{assistant::ToolErrorCode::InvalidArguments,
+                                                    "The mix is too quiet to measure."});
     }
     return *stats->integrated_lufs;
 }
 
-fw::Task<CallOutcome> answer_later(fw::App& app, fw::Fn<ToolResult()> job) {
+fw::Task<CallOutcome> answer_later(fw::App& app, fw::Fn<assistant::ToolResult()> job) {
     return outcome_of(app.background().spawn(std::move(job)));
 }
 
-}  // namespace ai
+}  // namespace shell::ai

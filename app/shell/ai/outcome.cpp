@@ -2,13 +2,14 @@
 
 #include <utility>
 
-namespace ai {
+namespace shell::ai {
 
-PendingCall::PendingCall(fw::OneshotSender<ToolResult> sender) : slot_(std::make_shared<Slot>()) {
+PendingCall::PendingCall(fw::OneshotSender<assistant::ToolResult> sender)
+    : slot_(std::make_shared<Slot>()) {
     slot_->sender.emplace(std::move(sender));
 }
 
-void PendingCall::reply(ToolResult result) const {
+void PendingCall::reply(assistant::ToolResult result) const {
     if (auto sender = std::exchange(slot_->sender, std::nullopt)) {
         std::move(*sender).send(std::move(result));
     }
@@ -16,9 +17,9 @@ void PendingCall::reply(ToolResult result) const {
 
 PendingCall::Slot::~Slot() {
     if (auto pending = std::exchange(sender, std::nullopt)) {
-        std::move(*pending).send(
-            std::unexpected(ToolError{ToolErrorCode::Cancelled, std::string(CLOSED_UNFINISHED)}));
+        std::move(*pending).send(std::unexpected(assistant::ToolError{
+            assistant::ToolErrorCode::Cancelled, std::string(CLOSED_UNFINISHED)}));
     }
 }
 
-}  // namespace ai
+}  // namespace shell::ai

@@ -13,13 +13,13 @@
 #include "app/assistant/wire.hpp"
 #include "framework/core/app.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 // One call handed to the toolbox.
 struct ToolCall {
     base::json::Value args{};  // as the assistant sent them
     std::string client{};
-    const Tool* tool = nullptr;  // a row of `TOOLS`, found by name
+    const assistant::Tool* tool = nullptr;  // a row of `TOOLS`, found by name
 };
 
 // What the approval dialog shows of a proposed change.
@@ -38,14 +38,14 @@ inline constexpr std::string_view CLOSED_UNFINISHED = "The user closed it withou
 // holder goes without replying, the call is answered `cancelled`.
 class PendingCall {
 public:
-    explicit PendingCall(fw::OneshotSender<ToolResult> sender);
+    explicit PendingCall(fw::OneshotSender<assistant::ToolResult> sender);
 
-    void reply(ToolResult result) const;
+    void reply(assistant::ToolResult result) const;
     bool answered() const { return !slot_->sender.has_value(); }
 
 private:
     struct Slot {
-        std::optional<fw::OneshotSender<ToolResult>> sender;
+        std::optional<fw::OneshotSender<assistant::ToolResult>> sender;
         ~Slot();
     };
     std::shared_ptr<Slot> slot_;
@@ -63,14 +63,14 @@ struct Continue {
     ApplyAction apply;
 };
 
-using CallOutcome = std::variant<ToolOutput, ToolError, Change, Continue>;
+using CallOutcome = std::variant<assistant::ToolOutput, assistant::ToolError, Change, Continue>;
 
 // The dispatcher's result: an outcome now, or a UI task that yields one
 // when the tool's background work ends.
 using Dispatched = std::variant<CallOutcome, fw::Task<CallOutcome>>;
 
-inline CallOutcome refuse(ToolErrorCode code, std::string message) {
-    return ToolError{code, std::move(message)};
+inline CallOutcome refuse(assistant::ToolErrorCode code, std::string message) {
+    return assistant::ToolError{code, std::move(message)};
 }
 
-}  // namespace ai
+}  // namespace shell::ai

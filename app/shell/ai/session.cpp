@@ -13,7 +13,7 @@
 #include "app/shell/menus.hpp"
 #include "base/log.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 namespace {
 
@@ -26,21 +26,21 @@ constexpr std::array<std::string_view, 13> LOG_NAMES{
     "TooLarge",   "Cancelled",        "Failed",
 };
 
-ToolResult failure(ToolErrorCode code, std::string_view message) {
-    return std::unexpected(ToolError{code, std::string(message)});
+assistant::ToolResult failure(assistant::ToolErrorCode code, std::string_view message) {
+    return std::unexpected(assistant::ToolError{code, std::string(message)});
 }
 
 // The check before a changing tool: a dialog open in the main window or in
 // the editor's window makes the app busy.
-std::optional<ToolResult> busy_refusal(const Toolbox& toolbox, const SessionHost& host,
-                                       fw::App& app) {
+std::optional<assistant::ToolResult> busy_refusal(const Toolbox& toolbox, const SessionHost& host,
+                                                  fw::App& app) {
     if (const auto window = host.main_window(app)) {
         if (shows_open_dialog(app, window->id())) {
-            return failure(ToolErrorCode::Busy, answer::BUSY);
+            return failure(assistant::ToolErrorCode::Busy, answer::BUSY);
         }
     }
     if (toolbox.has_open_dialog(app)) {
-        return failure(ToolErrorCode::Busy, answer::BUSY);
+        return failure(assistant::ToolErrorCode::Busy, answer::BUSY);
     }
     return std::nullopt;
 }
@@ -52,46 +52,49 @@ fw::Task<> finished() {
 using Weak = fw::WeakEntity<Session>;
 
 // Runs the apply action with a fresh pending reply and waits for its answer.
-fw::Task<ToolResult> apply_change(Weak weak, const Tool& row, ApplyAction apply,
-                                  fw::AsyncApp async) {
+fw::Task<assistant::ToolResult> apply_change(Weak weak, const assistant::Tool& row,
+                                             ApplyAction apply, fw::AsyncApp async) {
     fw::App& app = async.app();
     const auto session = weak.upgrade(app);
     if (!session || session->read(app).endpoint == nullptr) {
-        co_return failure(ToolErrorCode::Off, answer::OFF);
+        co_return failure(assistant::ToolErrorCode::Off, answer::OFF);
     }
-    if (row.kind != ToolKind::Read) {
+    if (row.kind != assistant::ToolKind::Read) {
         const Session& state = session->read(app);
         if (auto refused = busy_refusal(*state.toolbox, state.host, app)) {
             co_return std::move(*refused);
         }
     }
-    auto [sender, receiver] = fw::oneshot<ToolResult>();
+    auto [sender, receiver] = fw::oneshot<assistant::ToolResult>();
     apply(PendingCall(std::move(sender)), app);
-    std::optional<ToolResult> result = co_await receiver.recv();
+    std::optional<assistant::ToolResult> result = co_await receiver.recv();
     if (!result) {
-        co_return failure(ToolErrorCode::Cancelled, CLOSED_UNFINISHED);
+        co_return failure(assistant::ToolErrorCode::Cancelled, CLOSED_UNFINISHED);
     }
     co_return std::move(*result);
 }
 
 // Asks the user; the decision, or the answer that ends the call.
-fw::Task<std::expected<approval::Decision, ToolResult>> ask(Weak weak, const Tool& row,
-                                                            const ChangePreview& preview,
-                                                            std::string client,
-                                                            fw::AsyncApp async) {
+fw::Task<std::expected<approval::Decision, assistant::ToolResult>> ask(Weak weak,
+                                                                       const assistant::Tool& row,
+                                                                       const ChangePreview& preview,
+                                                                       std::string client,
+                                                                       fw::AsyncApp async) {
     fw::App& app = async.app();
     const auto session = weak.upgrade(app);
     if (!session) {
-        co_return std::unexpected(failure(ToolErrorCode::Off, answer::OFF));
+        co_return std::unexpected(failure(assistant::ToolErrorCode::Off, answer::OFF));
     }
     const auto window = session->read(app).host.main_window(app);
     if (!window) {
-        co_return std::unexpected(failure(ToolErrorCode::Busy, answer::NO_WINDOW_TO_ASK));
+        co_return std::unexpected(
+            failure(assistant::ToolErrorCode::Busy, answer::NO_WINDOW_TO_ASK));
     }
-    auto opened =
-        approval::open(app, *window, preview, std::move(client), row.kind == ToolKind::Edit);
+    auto opened = approval::open(app, *window, preview, std::move(client),
+                                 row.kind == assistant::ToolKind::Edit);
     if (!opened) {
-        co_return std::unexpected(failure(ToolErrorCode::Busy, answer::NO_WINDOW_TO_ASK));
+        co_return std::unexpected(
+            failure(assistant::ToolErrorCode::Busy, answer::NO_WINDOW_TO_ASK));
     }
     session->update(app, [&](Session& s, fw::Context<Session>&) { s.approval = opened->record; });
     fw::Task<> timer = app.spawn([weak](fw::AsyncApp a) -> fw::Task<> {
@@ -109,24 +112,25 @@ fw::Task<std::expected<approval::Decision, ToolResult>> ask(Weak weak, const Too
 }
 
 // The decision for one call, in the order the session promises.
-fw::Task<ToolResult> handle_call(Weak weak, const WaitingCall& call, fw::AsyncApp async) {
+fw::Task<assistant::ToolResult> handle_call(Weak weak, const WaitingCall& call,
+                                            fw::AsyncApp async) {
     fw::App& app = async.app();
     const auto session = weak.upgrade(app);
     if (!session) {
-        co_return failure(ToolErrorCode::Off, answer::OFF);
+        co_return failure(assistant::ToolErrorCode::Off, answer::OFF);
     }
     const std::shared_ptr<Toolbox> toolbox = session->read(app).toolbox;
-    const Tool* row = nullptr;
-    for (const Tool& tool : toolbox->tools()) {
+    const assistant::Tool* row = nullptr;
+    for (const assistant::Tool& tool : toolbox->tools()) {
         if (tool.name == call.tool) {
             row = &tool;
             break;
         }
     }
     if (row == nullptr) {
-        co_return failure(ToolErrorCode::UnknownTool, ai::answer::UNKNOWN_TOOL);
+        co_return failure(assistant::ToolErrorCode::UnknownTool, assistant::answer::UNKNOWN_TOOL);
     }
-    if (row->kind != ToolKind::Read) {
+    if (row->kind != assistant::ToolKind::Read) {
         if (auto refused = busy_refusal(*toolbox, session->read(app).host, app)) {
             co_return std::move(*refused);
         }
@@ -139,10 +143,10 @@ fw::Task<ToolResult> handle_call(Weak weak, const WaitingCall& call, fw::AsyncAp
     CallOutcome outcome = std::holds_alternative<CallOutcome>(dispatched)
                               ? std::move(std::get<CallOutcome>(dispatched))
                               : co_await std::get<fw::Task<CallOutcome>>(dispatched);
-    if (auto* output = std::get_if<ToolOutput>(&outcome)) {
+    if (auto* output = std::get_if<assistant::ToolOutput>(&outcome)) {
         co_return std::move(*output);
     }
-    if (auto* error = std::get_if<ToolError>(&outcome)) {
+    if (auto* error = std::get_if<assistant::ToolError>(&outcome)) {
         co_return std::unexpected(std::move(*error));
     }
     if (auto* later = std::get_if<Continue>(&outcome)) {
@@ -151,9 +155,9 @@ fw::Task<ToolResult> handle_call(Weak weak, const WaitingCall& call, fw::AsyncAp
     Change& change = std::get<Change>(outcome);
     const auto now = weak.upgrade(app);
     if (!now) {
-        co_return failure(ToolErrorCode::Off, answer::OFF);
+        co_return failure(assistant::ToolErrorCode::Off, answer::OFF);
     }
-    if (!(row->kind == ToolKind::Edit && now->read(app).allowed_for_session)) {
+    if (!(row->kind == assistant::ToolKind::Edit && now->read(app).allowed_for_session)) {
         auto decision = co_await ask(weak, *row, change.preview, call.client, async);
         if (!decision) {
             co_return std::move(decision.error());
@@ -163,21 +167,21 @@ fw::Task<ToolResult> handle_call(Weak weak, const WaitingCall& call, fw::AsyncAp
                 break;
             case approval::Decision::AllowSession:
                 (void)weak.update(async, [&](Session& s, fw::Context<Session>& cx) {
-                    s.allowed_for_session = row->kind == ToolKind::Edit;
+                    s.allowed_for_session = row->kind == assistant::ToolKind::Edit;
                     cx.notify();
                 });
                 break;
             case approval::Decision::Deny:
-                co_return failure(ToolErrorCode::Denied, answer::DENIED);
+                co_return failure(assistant::ToolErrorCode::Denied, answer::DENIED);
             case approval::Decision::TimedOut:
-                co_return failure(ToolErrorCode::Expired, answer::EXPIRED);
+                co_return failure(assistant::ToolErrorCode::Expired, answer::EXPIRED);
         }
     }
     co_return co_await apply_change(weak, *row, std::move(change.apply), async);
 }
 
 fw::Task<> run_call(Weak weak, WaitingCall call, fw::AsyncApp async) {
-    ToolResult result = co_await handle_call(weak, call, async);
+    assistant::ToolResult result = co_await handle_call(weak, call, async);
     if (result) {
         base::log::info(LOG_TARGET, "AI Connect: {} ran {}", call.client, call.tool);
     } else {
@@ -195,7 +199,7 @@ fw::Task<> run_call(Weak weak, WaitingCall call, fw::AsyncApp async) {
 
 }  // namespace
 
-std::string_view log_name(ToolErrorCode code) {
+std::string_view log_name(assistant::ToolErrorCode code) {
     return LOG_NAMES.at(static_cast<std::size_t>(code));
 }
 
@@ -203,7 +207,7 @@ std::string_view log_name(ToolErrorCode code) {
 // thread's channel, which wakes the event loop.
 class EventPump {
 public:
-    EventPump(Receiver<Event> from, fw::Sender<Event> to)
+    EventPump(assistant::Receiver<assistant::Event> from, fw::Sender<assistant::Event> to)
         : thread_([this, from = std::move(from), to = std::move(to)]() mutable {
               while (!stop_.load()) {
                   if (auto event = from.receive_for(PUMP_POLL)) {
@@ -258,26 +262,26 @@ void Session::set_on(bool on, fw::App& app) {
 }
 
 void Session::turn_on(fw::Context<Session>& cx) {
-    auto started = [&]() -> std::expected<std::shared_ptr<Endpoint>, std::string> {
-        const Identity identity = bridge_identity();
-        auto location = endpoint_location(identity.identity);
+    auto started = [&]() -> std::expected<std::shared_ptr<assistant::Endpoint>, std::string> {
+        const assistant::Identity identity = assistant::bridge_identity();
+        auto location = assistant::endpoint_location(identity.identity);
         if (!location) {
             return std::unexpected(std::string("no data folder"));
         }
-        auto own = own_image_path();
+        auto own = assistant::own_image_path();
         if (!own) {
             return std::unexpected(own.error().message());
         }
-        auto secret = make_session_secret();
+        auto secret = assistant::make_session_secret();
         if (!secret) {
             return std::unexpected(secret.error().message());
         }
-        auto [events, received] = ai::channel<Event>();
+        auto [events, received] = assistant::channel<assistant::Event>();
         std::vector<std::string> names;
-        for (const Tool& tool : toolbox->tools()) {
+        for (const assistant::Tool& tool : toolbox->tools()) {
             names.emplace_back(tool.name);
         }
-        auto endpoint = Endpoint::start(EndpointSettings{
+        auto endpoint = assistant::Endpoint::start(assistant::EndpointSettings{
             .location = std::move(*location),
             .secret = std::move(*secret),
             .own_path = std::move(*own),
@@ -290,12 +294,12 @@ void Session::turn_on(fw::Context<Session>& cx) {
         if (!endpoint) {
             return std::unexpected(endpoint.error().message());
         }
-        auto [to_loop, loop_side] = fw::channel<Event>();
+        auto [to_loop, loop_side] = fw::channel<assistant::Event>();
         pump_ = std::make_unique<EventPump>(std::move(received), std::move(to_loop));
         event_task =
             cx.spawn([from = std::move(loop_side)](Weak weak, fw::AsyncApp async) -> fw::Task<> {
                 while (true) {
-                    std::optional<Event> event = co_await from.recv();
+                    std::optional<assistant::Event> event = co_await from.recv();
                     if (!event) {
                         co_return;
                     }
@@ -335,7 +339,7 @@ void Session::turn_off(fw::Context<Session>& cx) {
     clients.clear();
     allowed_for_session = false;
     for (WaitingCall& call : std::exchange(waiting, {})) {
-        call.reply.send(failure(ToolErrorCode::Off, answer::OFF));
+        call.reply.send(failure(assistant::ToolErrorCode::Off, answer::OFF));
     }
     if (auto open = std::exchange(approval, std::nullopt)) {
         approval::finish(*open, approval::Decision::Deny, cx.app());
@@ -343,23 +347,23 @@ void Session::turn_off(fw::Context<Session>& cx) {
     cx.notify();
 }
 
-void Session::handle_event(Event event, fw::Context<Session>& cx) {
+void Session::handle_event(assistant::Event event, fw::Context<Session>& cx) {
     if (endpoint == nullptr) {
-        if (auto* call = std::get_if<event::Call>(&event)) {
-            call->reply.send(failure(ToolErrorCode::Off, answer::OFF));
+        if (auto* call = std::get_if<assistant::event::Call>(&event)) {
+            call->reply.send(failure(assistant::ToolErrorCode::Off, answer::OFF));
         }
         return;
     }
-    if (auto* connected = std::get_if<event::Connected>(&event)) {
+    if (auto* connected = std::get_if<assistant::event::Connected>(&event)) {
         base::log::info(LOG_TARGET, "AI Connect: {} connected", connected->client);
         clients.emplace_back(connected->connection, std::move(connected->client));
-    } else if (auto* gone = std::get_if<event::Disconnected>(&event)) {
+    } else if (auto* gone = std::get_if<assistant::event::Disconnected>(&event)) {
         std::erase_if(clients,
                       [&](const auto& client) { return client.first == gone->connection; });
-    } else if (auto* refused = std::get_if<event::Refused>(&event)) {
+    } else if (auto* refused = std::get_if<assistant::event::Refused>(&event)) {
         base::log::warn(LOG_TARGET, "AI Connect refused a connection: {}", refused->reason);
     } else {
-        auto& call = std::get<event::Call>(event);
+        auto& call = std::get<assistant::event::Call>(event);
         waiting.push_back(WaitingCall{std::move(call.client), std::move(call.tool),
                                       std::move(call.args), std::move(call.reply)});
         start_next(cx);
@@ -397,4 +401,4 @@ fw::Entity<Session> install_session(fw::App& app, SessionHost host,
     return session;
 }
 
-}  // namespace ai
+}  // namespace shell::ai

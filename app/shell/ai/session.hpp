@@ -20,7 +20,7 @@
 #include "app/shell/ai/toolbox.hpp"
 #include "framework/core/app.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 inline constexpr auto APPROVAL_TIME = std::chrono::seconds(120);
 
@@ -38,21 +38,21 @@ inline constexpr std::string_view OFF =
 }  // namespace answer
 
 // The code's name in the session's log ("Denied", "UnknownTool" ...).
-std::string_view log_name(ToolErrorCode code);
+std::string_view log_name(assistant::ToolErrorCode code);
 
 // What the main window gives the session.
 struct SessionHost {
     // The window to ask the user in; none while it is not open.
     std::function<std::optional<fw::AnyWindowHandle>(fw::App&)> main_window;
     // The endpoint's clock; null for the system's.
-    std::shared_ptr<Clock> clock{};
+    std::shared_ptr<assistant::Clock> clock{};
 };
 
 struct WaitingCall {
     std::string client;
     std::string tool;
     base::json::Value args;
-    ReplySender reply;
+    assistant::ReplySender reply;
 };
 
 class EventPump;
@@ -72,7 +72,7 @@ public:
 
     void turn_on(fw::Context<Session>& cx);
     void turn_off(fw::Context<Session>& cx);
-    void handle_event(Event event, fw::Context<Session>& cx);
+    void handle_event(assistant::Event event, fw::Context<Session>& cx);
     // Starts the first waiting call unless one is being handled.
     void start_next(fw::Context<Session>& cx);
 
@@ -81,7 +81,7 @@ public:
     fw::Task<> event_task;
     std::optional<std::string> running_title;
     std::shared_ptr<Toolbox> toolbox;
-    std::shared_ptr<Endpoint> endpoint;
+    std::shared_ptr<assistant::Endpoint> endpoint;
     std::optional<approval::OpenApproval> approval;
     bool allowed_for_session = false;
     bool running = false;
@@ -107,4 +107,4 @@ struct SessionGlobal {
 fw::Entity<Session> install_session(fw::App& app, SessionHost host,
                                     std::shared_ptr<Toolbox> toolbox = app_toolbox());
 
-}  // namespace ai
+}  // namespace shell::ai

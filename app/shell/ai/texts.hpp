@@ -9,17 +9,17 @@
 #include "app/i18n/language.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
-namespace i18n {
+namespace shell::ai {
 
 struct AiTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/shell/ai/ai_texts.def"
 #undef I18N_TEXT
     static const AiTexts& current();
-    static const AiTexts& of(Language language);
+    static const AiTexts& of(i18n::Language language);
 };
 
 // The family's texts in one language, in table order.
-std::vector<NamedText> ai_texts(Language language);
+std::vector<ui::texts::NamedText> ai_texts(i18n::Language language);
 
-}  // namespace i18n
+}  // namespace shell::ai

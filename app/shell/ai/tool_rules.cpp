@@ -7,12 +7,12 @@
 
 #include "app/editor/texts/app_texts.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 namespace {
 
-ToolError invalid(std::string_view message) {
-    return ToolError{ToolErrorCode::InvalidArguments, std::string(message)};
+assistant::ToolError invalid(std::string_view message) {
+    return assistant::ToolError{assistant::ToolErrorCode::InvalidArguments, std::string(message)};
 }
 
 bool valid_seconds(double seconds) {
@@ -64,7 +64,7 @@ enum EqRow : std::size_t {
     EqRows,
 };
 
-std::expected<std::vector<float>, ToolError> equalizer_preset(
+std::expected<std::vector<float>, assistant::ToolError> equalizer_preset(
     std::optional<std::string_view> preset) {
     std::vector<float> v{0, 80, 100, 0, 250, 0, 1, 1500, 0, 1, 5000, 0, 1, 8000, 0, 0, 16000};
     const std::string_view name = preset.value_or("clear_voice");
@@ -101,17 +101,20 @@ EffectRequest normalized(dsp::EffectKind kind, std::vector<float> values) {
 
 }  // namespace
 
-std::expected<std::uint64_t, ToolError> seconds_to_frame(double seconds, std::uint32_t rate,
-                                                         std::uint64_t limit) {
+std::expected<std::uint64_t, assistant::ToolError> seconds_to_frame(double seconds,
+                                                                    std::uint32_t rate,
+                                                                    std::uint64_t limit) {
     if (!valid_seconds(seconds)) {
         return std::unexpected(invalid(rule::TIMES));
     }
     return std::min(saturated_frames(seconds, rate), limit);
 }
 
-std::expected<FrameRange, ToolError> resolve_range(std::optional<double> start,
-                                                   std::optional<double> end, FrameRange selection,
-                                                   std::uint32_t rate, std::uint64_t length) {
+std::expected<FrameRange, assistant::ToolError> resolve_range(std::optional<double> start,
+                                                              std::optional<double> end,
+                                                              FrameRange selection,
+                                                              std::uint32_t rate,
+                                                              std::uint64_t length) {
     if (!start && !end) {
         return selection.start < selection.end ? selection : FrameRange{0, length};
     }
@@ -151,7 +154,7 @@ base::json::Value number_value(double value) {
     return value;
 }
 
-std::expected<LoudnessTarget, ToolError> parse_target(std::string_view name) {
+std::expected<LoudnessTarget, assistant::ToolError> parse_target(std::string_view name) {
     for (std::size_t i = 0; i < TARGETS.size(); ++i) {
         if (TARGETS[i].name == name) {
             return LoudnessTarget{i, TARGETS[i].loudness, TARGETS[i].ceiling};
@@ -161,12 +164,12 @@ std::expected<LoudnessTarget, ToolError> parse_target(std::string_view name) {
 }
 
 std::string target_label(std::size_t index) {
-    return std::string(locale::label_of(static_cast<std::uint8_t>(index)).value_or(""));
+    return std::string(
+        sound_app::editor::app_texts::label_of(static_cast<std::uint8_t>(index)).value_or(""));
 }
 
-std::expected<EffectRequest, ToolError> resolve_effect(std::string_view name,
-                                                       std::optional<float> amount,
-                                                       std::optional<std::string_view> preset) {
+std::expected<EffectRequest, assistant::ToolError> resolve_effect(
+    std::string_view name, std::optional<float> amount, std::optional<std::string_view> preset) {
     using K = dsp::EffectKind;
     if (amount && !std::isfinite(*amount)) {
         amount.reset();
@@ -206,4 +209,4 @@ std::expected<EffectRequest, ToolError> resolve_effect(std::string_view name,
     return normalized(*kind, std::move(values));
 }
 
-}  // namespace ai
+}  // namespace shell::ai

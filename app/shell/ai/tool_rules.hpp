@@ -14,7 +14,7 @@
 #include "base/json.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 struct FrameRange {
     std::uint64_t start = 0;
@@ -24,14 +24,17 @@ struct FrameRange {
 
 // round(seconds × rate), saturated, then limited to `limit`; refused when
 // negative or not finite.
-std::expected<std::uint64_t, ToolError> seconds_to_frame(double seconds, std::uint32_t rate,
-                                                         std::uint64_t limit);
+std::expected<std::uint64_t, assistant::ToolError> seconds_to_frame(double seconds,
+                                                                    std::uint32_t rate,
+                                                                    std::uint64_t limit);
 
 // Neither end: the selection when it is a range, else the whole file. Both:
 // each limited to the length, and the start must come before the end.
-std::expected<FrameRange, ToolError> resolve_range(std::optional<double> start,
-                                                   std::optional<double> end, FrameRange selection,
-                                                   std::uint32_t rate, std::uint64_t length);
+std::expected<FrameRange, assistant::ToolError> resolve_range(std::optional<double> start,
+                                                              std::optional<double> end,
+                                                              FrameRange selection,
+                                                              std::uint32_t rate,
+                                                              std::uint64_t length);
 
 // "m:ss.mmm", from an hour on "h:mm:ss.mmm"; milliseconds cut, not rounded.
 std::string format_position(std::uint64_t frames, std::uint32_t rate);
@@ -46,7 +49,7 @@ struct LoudnessTarget {
     double loudness = 0.0;
     double ceiling = 0.0;
 };
-std::expected<LoudnessTarget, ToolError> parse_target(std::string_view name);
+std::expected<LoudnessTarget, assistant::ToolError> parse_target(std::string_view name);
 // The target's label in the interface language.
 std::string target_label(std::size_t index);
 
@@ -54,9 +57,8 @@ struct EffectRequest {
     dsp::EffectKind kind;
     std::vector<float> values;
 };
-std::expected<EffectRequest, ToolError> resolve_effect(std::string_view name,
-                                                       std::optional<float> amount,
-                                                       std::optional<std::string_view> preset);
+std::expected<EffectRequest, assistant::ToolError> resolve_effect(
+    std::string_view name, std::optional<float> amount, std::optional<std::string_view> preset);
 
 namespace rule {
 inline constexpr std::string_view TIMES = "Times are seconds from 0.";
@@ -69,4 +71,4 @@ inline constexpr std::string_view PRESETS =
     "preset is clear_voice, warm, bright, phone or low_cut.";
 }  // namespace rule
 
-}  // namespace ai
+}  // namespace shell::ai

@@ -5,13 +5,13 @@
 #include "app/shell/ai/dispatch.hpp"
 #include "framework/pack/root.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 namespace {
 
 class AppToolbox final : public Toolbox {
 public:
-    std::span<const Tool> tools() const override { return TOOLS; }
+    std::span<const assistant::Tool> tools() const override { return assistant::TOOLS; }
 
     bool has_open_dialog(fw::App& app) const override {
         auto editor = find_editor(app);
@@ -51,4 +51,4 @@ bool shows_open_dialog(fw::App& app, fw::WindowId window) {
     });
 }
 
-}  // namespace ai
+}  // namespace shell::ai

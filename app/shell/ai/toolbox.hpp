@@ -8,12 +8,12 @@
 
 #include "app/shell/ai/outcome.hpp"
 
-namespace ai {
+namespace shell::ai {
 
 class Toolbox {
 public:
     virtual ~Toolbox() = default;
-    virtual std::span<const Tool> tools() const = 0;
+    virtual std::span<const assistant::Tool> tools() const = 0;
     virtual bool has_open_dialog(fw::App& app) const = 0;
     virtual Dispatched call(ToolCall call, fw::App& app) = 0;
 };
@@ -25,4 +25,4 @@ std::shared_ptr<Toolbox> app_toolbox();
 // for a window that is gone or has no root.
 bool shows_open_dialog(fw::App& app, fw::WindowId window);
 
-}  // namespace ai
+}  // namespace shell::ai

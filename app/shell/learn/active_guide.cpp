@@ -2,16 +2,17 @@
 
 #include <utility>
 
-namespace learn {
+namespace shell::learn {
 
-const ActiveGuide* active_guide(fw::App& app) {
-    const GuideState* state = app.try_global<GuideState>();
+const sound_app::editor::guides::ActiveGuide* active_guide(fw::App& app) {
+    const sound_app::editor::guides::GuideState* state =
+        app.try_global<sound_app::editor::guides::GuideState>();
     return state != nullptr && state->active ? &*state->active : nullptr;
 }
 
-void follow_guide(fw::App& app, ActiveGuide guide) {
+void follow_guide(fw::App& app, sound_app::editor::guides::ActiveGuide guide) {
     guide.performed.clear();
-    app.set_global(GuideState{std::move(guide)});
+    app.set_global(sound_app::editor::guides::GuideState{std::move(guide)});
     app.refresh_windows();
 }
 
@@ -19,8 +20,8 @@ void end_active_guide(fw::App& app) {
     if (active_guide(app) == nullptr) {
         return;
     }
-    app.set_global(GuideState{});
+    app.set_global(sound_app::editor::guides::GuideState{});
     app.refresh_windows();
 }
 
-}  // namespace learn
+}  // namespace shell::learn

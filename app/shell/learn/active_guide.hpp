@@ -6,15 +6,15 @@
 #include "app/editor/core/guide_state.hpp"
 #include "framework/core/app.hpp"
 
-namespace learn {
+namespace shell::learn {
 
 // The followed guide; none when there is none.
-const ActiveGuide* active_guide(fw::App& app);
+const sound_app::editor::guides::ActiveGuide* active_guide(fw::App& app);
 
 // Follows `guide` (anything done before is forgotten) and redraws.
-void follow_guide(fw::App& app, ActiveGuide guide);
+void follow_guide(fw::App& app, sound_app::editor::guides::ActiveGuide guide);
 
 // Ends the followed guide and redraws; nothing happens without one.
 void end_active_guide(fw::App& app);
 
-}  // namespace learn
+}  // namespace shell::learn

@@ -7,7 +7,7 @@
 #include "app/ui/components/elements/focus.hpp"
 #include "framework/view/styled_text.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 constexpr ui::text_style::Preset BODY{14, 22, 400};
@@ -26,7 +26,7 @@ fw::AnyElement note_box(std::string_view raw, const ui::palette::Palette& palett
                         fw::Window& window, fw::App& app) {
     fw::Div heading = ui::text_style::apply(fw::div(), NOTE_HEADING)
                           .text_color(palette.text)
-                          .child(std::string(i18n::LearnTexts::current().good_to_know));
+                          .child(std::string(learn::LearnTexts::current().good_to_know));
     return fw::into_any_element(fw::div()
                                     .id("learn-note")
                                     .flex()
@@ -136,4 +136,4 @@ fw::AnyElement render_body(const std::vector<Section>& sections,
     return fw::into_any_element(std::move(body));
 }
 
-}  // namespace learn
+}  // namespace shell::learn

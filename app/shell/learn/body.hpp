@@ -13,7 +13,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/elements.hpp"
 
-namespace learn {
+namespace shell::learn {
 
 struct Highlight {
     std::size_t start = 0;
@@ -35,4 +35,4 @@ fw::AnyElement render_step(const std::string& text, std::size_t number,
 fw::AnyElement render_body(const std::vector<Section>& sections,
                            const ui::palette::Palette& palette, fw::Window& window, fw::App& app);
 
-}  // namespace learn
+}  // namespace shell::learn

@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
-using T = i18n::LearnTexts;
+using T = learn::LearnTexts;
 
 // One guide of the catalogue: its fixed data and the fields of its texts.
 struct GuideRow {
@@ -225,4 +225,4 @@ std::vector<Guide> order_by_group(std::vector<Guide> guides) {
     return ordered;
 }
 
-}  // namespace learn
+}  // namespace shell::learn

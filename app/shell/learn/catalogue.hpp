@@ -10,7 +10,7 @@
 
 #include "app/shell/learn/guide.hpp"
 
-namespace learn {
+namespace shell::learn {
 
 // A new list on each call; the pictures are referenced, not copied.
 std::vector<Guide> catalogue();
@@ -27,4 +27,4 @@ namespace detail {
 std::span<const std::uint8_t> guide_picture(std::string_view id);
 }  // namespace detail
 
-}  // namespace learn
+}  // namespace shell::learn

@@ -12,7 +12,7 @@
 
 #include "app/shell/learn/texts.hpp"
 
-namespace learn {
+namespace shell::learn {
 
 using SharedText = std::shared_ptr<const std::string>;
 
@@ -33,7 +33,7 @@ enum class Prepare : std::uint8_t { None, FixesTab, MarkersTab, EffectsTab };
 
 // A text of the learn table, looked up in the language current when the
 // coach mark is shown.
-using LearnText = std::string_view i18n::LearnTexts::*;
+using LearnText = std::string_view learn::LearnTexts::*;
 
 // A guide's "Show me": plain data shared by every copy of its guide.
 struct ShowMe {
@@ -61,4 +61,4 @@ struct Guide {
     std::shared_ptr<const ShowMe> show_me;
 };
 
-}  // namespace learn
+}  // namespace shell::learn

@@ -14,7 +14,7 @@
 #include "app/ui/components/elements/focus.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 constexpr ui::text_style::Preset CAPTION{12, 16, 400};
@@ -45,7 +45,7 @@ fw::AnyElement back_control(const PanelRef& panel, fw::Window& window, fw::App& 
     fw::Div back =
         fw::div()
             .id("learn-back")
-            .track_focus(elements::keyed_focus_handle("learn-back", window))
+            .track_focus(ui::elements::keyed_focus_handle("learn-back", window))
             .role(fw::Role::Button)
             .h(28)
             .px(8)
@@ -62,15 +62,15 @@ fw::AnyElement back_control(const PanelRef& panel, fw::Window& window, fw::App& 
             .on_click([close](const fw::ClickEvent&, fw::Window&, fw::App& a) { close(a); })
             .on_key_down([close](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                 const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
                     fw::stop_propagation(w);
                     close(a);
                 }
             })
             .child(fw::svg("icons/chevron-left.svg").size(16))
             .child(ui::text_style::apply(fw::div(), SMALL)
-                       .child(std::string(i18n::LearnTexts::current().all_guides)));
-    return fw::into_any_element(elements::with_focus_ring(std::move(back), palette));
+                       .child(std::string(learn::LearnTexts::current().all_guides)));
+    return fw::into_any_element(ui::elements::with_focus_ring(std::move(back), palette));
 }
 
 fw::AnyElement group_row(const Guide& guide, bool open, bool read, const PanelRef& panel,
@@ -160,7 +160,7 @@ namespace {
 fw::Div guide_top(const PanelRef& self, std::size_t position, std::size_t count, fw::Window& window,
                   fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const i18n::LearnTexts& t = i18n::LearnTexts::current();
+    const learn::LearnTexts& t = learn::LearnTexts::current();
     return fw::div()
         .id("learn-top")
         .flex()
@@ -171,8 +171,8 @@ fw::Div guide_top(const PanelRef& self, std::size_t position, std::size_t count,
         .child(back_control(self, window, app))
         .child(ui::text_style::apply(fw::div().id("learn-position"), CAPTION)
                    .text_color(palette.text_muted)
-                   .child(text::fill(t.guide_n_of_all, {{"n", std::to_string(position + 1)},
-                                                        {"all", std::to_string(count)}})));
+                   .child(i18n::text::fill(t.guide_n_of_all, {{"n", std::to_string(position + 1)},
+                                                              {"all", std::to_string(count)}})));
 }
 
 // The group, the title, the summary and the guide's facts.
@@ -208,7 +208,7 @@ fw::AnyElement guide_picture(const std::optional<fw::Image>& image, fw::App& app
 
 fw::AnyElement show_me_button(const Guide& guide, fw::Window& window, fw::App& app) {
     return ui::components::button::button("learn-show-me",
-                                          std::string(i18n::LearnTexts::current().show_me))
+                                          std::string(learn::LearnTexts::current().show_me))
         .variant(fw::pack::ButtonVariant::Primary)
         .on_click(
             [target = guide.show_me](fw::Window& w, fw::App& a) { open_sample(*target, w, a); })
@@ -225,14 +225,14 @@ fw::AnyElement show_me_with_hint(fw::AnyElement button, fw::App& app) {
             .child(std::move(button))
             .child(ui::text_style::apply(fw::div(), CAPTION)
                        .text_color(ui::palette::current(app).text_muted)
-                       .child(std::string(i18n::LearnTexts::current().show_me_hint))));
+                       .child(std::string(learn::LearnTexts::current().show_me_hint))));
 }
 
 // The links to the guides before and after this one in the list, an empty
 // cell where there is none.
 fw::Div neighbour_links(const std::vector<Guide>& list, std::size_t position, float width,
                         const PanelRef& self, fw::Window& window, fw::App& app) {
-    const i18n::LearnTexts& t = i18n::LearnTexts::current();
+    const learn::LearnTexts& t = learn::LearnTexts::current();
     fw::Div neighbours = fw::div()
                              .id("learn-neighbours")
                              .mt(32)
@@ -364,20 +364,20 @@ fw::AnyElement large_article(GuideParts parts, fw::Div group, float width) {
 
 }  // namespace
 
-}  // namespace learn
+}  // namespace shell::learn
 
 namespace shell::learn {
 
 namespace guides = ::learn;
 
-fw::AnyElement LearnPanel::render_guide(const guides::Guide& guide,
-                                        const std::vector<guides::Guide>& list, fw::Window& window,
+fw::AnyElement LearnPanel::render_guide(const learn::Guide& guide,
+                                        const std::vector<learn::Guide>& list, fw::Window& window,
                                         fw::Context<LearnPanel>& cx) {
     fw::App& app = cx.app();
-    const i18n::LearnTexts& t = i18n::LearnTexts::current();
-    const guides::PanelRef self = cx.weak_self();
+    const learn::LearnTexts& t = learn::LearnTexts::current();
+    const learn::PanelRef self = cx.weak_self();
     const auto at =
-        std::ranges::find_if(list, [&](const guides::Guide& g) { return *g.id == *guide.id; });
+        std::ranges::find_if(list, [&](const learn::Guide& g) { return *g.id == *guide.id; });
     const auto position = static_cast<std::size_t>(at - list.begin());
     const std::string group_label = guide.group ? **guide.group : std::string(t.start_here);
 
@@ -396,7 +396,7 @@ fw::AnyElement LearnPanel::render_guide(const guides::Guide& guide,
                       : fw::into_any_element(fw::div().flex().flex_row().child(std::move(button)));
     }
     fw::AnyElement body =
-        guides::render_body(guide.sections, ui::palette::current(app), window, app);
+        learn::render_body(guide.sections, ui::palette::current(app), window, app);
     fw::Div neighbours = guides::neighbour_links(list, position, width, self, window, app);
     guides::GuideParts parts{.top = std::move(top),
                              .header = std::move(header),

@@ -10,7 +10,7 @@
 #include "base/json.hpp"
 #include "base/log.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 constexpr std::string_view LOG_TARGET = "shell::learn";
@@ -84,7 +84,7 @@ std::expected<void, base::IoError> Learned::save(const std::filesystem::path& pa
 }
 
 std::optional<std::filesystem::path> learned_path() {
-    std::optional<std::filesystem::path> folder = shell::data_dir();
+    std::optional<std::filesystem::path> folder = services::data_dir();
     if (!folder) {
         return std::nullopt;
     }
@@ -109,4 +109,4 @@ void mark_read(fw::App& app, std::string_view id) {
     }
 }
 
-}  // namespace learn
+}  // namespace shell::learn

@@ -15,7 +15,7 @@
 #include "base/io_error.hpp"
 #include "framework/core/app.hpp"
 
-namespace learn {
+namespace shell::learn {
 
 class Learned {
 public:
@@ -49,4 +49,4 @@ const Learned& learned(fw::App& app);
 // ("learned guides: …") under `shell::learn` and keeping the mark in memory.
 void mark_read(fw::App& app, std::string_view id);
 
-}  // namespace learn
+}  // namespace shell::learn

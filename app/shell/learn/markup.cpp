@@ -12,7 +12,7 @@
 #include "app/services/app_info.hpp"
 #include "app/ui/components/kbd/kbd.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 constexpr std::string_view KEY_PREFIX = "{key:";
@@ -130,7 +130,7 @@ Markup parse_markup(std::string_view text) {
                 continue;
             }
         } else if (rest.starts_with(APP_PLACEHOLDER)) {
-            out.text.append(shell::app().name);
+            out.text.append(services::app().name);
             i += APP_PLACEHOLDER.size();
             continue;
         }
@@ -214,4 +214,4 @@ bool has_query(std::string_view text) {
     return !runs(text, is_white).empty();
 }
 
-}  // namespace learn
+}  // namespace shell::learn

@@ -13,7 +13,7 @@
 
 #include "app/shell/learn/guide.hpp"
 
-namespace learn {
+namespace shell::learn {
 
 enum class SpanKind : std::uint8_t { Reference = 0, Key = 1 };
 
@@ -65,4 +65,4 @@ std::string searchable_body(const Guide& guide);
 // Whether the text holds a character that is not white space.
 bool has_query(std::string_view text);
 
-}  // namespace learn
+}  // namespace shell::learn

@@ -15,7 +15,7 @@
 #include "app/ui/components/search/search_field.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 constexpr ui::text_style::Preset CARD_TITLE{13, 18, 600};
@@ -41,7 +41,7 @@ std::size_t count_words(std::string_view text) {
 }
 
 fw::AnyElement empty_list(fw::Window& window, fw::App& app) {
-    const i18n::LearnTexts& t = i18n::LearnTexts::current();
+    const learn::LearnTexts& t = learn::LearnTexts::current();
     return ui::components::empty::empty_state("learn-empty", std::string(t.no_match),
                                               std::string(t.no_match_hint), "icons/book-open.svg")
         .render(window, app);
@@ -127,7 +127,7 @@ fw::AnyElement search_row(const fw::Entity<fw::pack::TextInputState>& input, fw:
         ui::components::search::search_field(
             input,
             {.input_id = "learn-search-input",
-             .placeholder = std::string(i18n::LearnTexts::current().search_guides),
+             .placeholder = std::string(learn::LearnTexts::current().search_guides),
              .show_placeholder = input.read(app).text().empty(),
              .background = palette.background,
              .border = palette.border_strong,
@@ -170,7 +170,7 @@ std::vector<MetaItem> guide_meta(const Guide& guide) {
     }
     const auto minutes = static_cast<std::uint32_t>(
         std::max<std::size_t>(1, (words + WORDS_PER_MINUTE - 1) / WORDS_PER_MINUTE));
-    const i18n::LearnTexts& t = i18n::LearnTexts::current();
+    const learn::LearnTexts& t = learn::LearnTexts::current();
     std::vector<MetaItem> items{{"icons/clock.svg", i18n::plural(t.minutes(), minutes)}};
     if (steps > 0) {
         items.push_back(
@@ -203,7 +203,7 @@ fw::AnyElement meta_row(const std::vector<MetaItem>& items, bool read, fw::App& 
     }
     if (read) {
         row = std::move(row).child(
-            item("icons/circle-check.svg", std::string(i18n::LearnTexts::current().read_mark))
+            item("icons/circle-check.svg", std::string(learn::LearnTexts::current().read_mark))
                 .id("learn-read")
                 .text_color(palette.success));
     }
@@ -272,28 +272,28 @@ fw::AnyElement guide_card(const Guide& guide, const std::optional<fw::Image>& pi
 
 fw::Div make_openable(fw::Div element, const Guide& guide, const PanelRef& panel,
                       fw::Window& window, fw::App& app) {
-    const fw::FocusHandle focus = elements::keyed_focus_handle("learn-" + *guide.id, window);
+    const fw::FocusHandle focus = ui::elements::keyed_focus_handle("learn-" + *guide.id, window);
     const auto open = [panel, id = guide.id](fw::App& app) {
         (void)panel.update(
             app, [&](shell::learn::LearnPanel& p, fw::Context<shell::learn::LearnPanel>& cx) {
                 p.open_guide(*id, cx);
             });
     };
-    return elements::with_focus_ring(std::move(element), ui::palette::current(app))
+    return ui::elements::with_focus_ring(std::move(element), ui::palette::current(app))
         .track_focus(focus)
         .role(fw::Role::Button)
         .a11y_name(*guide.title)
         .on_click([open](const fw::ClickEvent&, fw::Window&, fw::App& app) { open(app); })
         .on_key_down([open](const fw::KeyDownEvent& e, fw::Window& w, fw::App& app) {
             const std::string& key = e.keystroke.key;
-            if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+            if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
                 fw::stop_propagation(w);
                 open(app);
             }
         });
 }
 
-}  // namespace learn
+}  // namespace shell::learn
 
 namespace shell::learn {
 
@@ -313,8 +313,8 @@ fw::Entity<LearnPanel> LearnPanel::create(fw::App& app, Presentation presentatio
 }
 
 void LearnPanel::open_guide(std::string_view id, fw::Context<LearnPanel>& cx) {
-    guides::mark_read(cx.app(), id);
-    current = guides::shared_text(id);
+    learn::mark_read(cx.app(), id);
+    current = learn::shared_text(id);
     scroll.scroll_to_top();
     cx.notify();
 }
@@ -324,7 +324,7 @@ void LearnPanel::close_guide(fw::Context<LearnPanel>& cx) {
     cx.notify();
 }
 
-std::optional<fw::Image> LearnPanel::picture(const guides::Guide& guide, fw::App& app) {
+std::optional<fw::Image> LearnPanel::picture(const learn::Guide& guide, fw::App& app) {
     if (guide.picture.empty()) {
         return std::nullopt;
     }
@@ -355,10 +355,10 @@ std::optional<fw::Image> LearnPanel::picture(const guides::Guide& guide, fw::App
 }
 
 fw::AnyElement LearnPanel::render(fw::Window& window, fw::Context<LearnPanel>& cx) {
-    const std::vector<guides::Guide> list = guides::order_by_group(guides::catalogue());
+    const std::vector<learn::Guide> list = learn::order_by_group(learn::catalogue());
     if (current) {
         const auto open =
-            std::ranges::find_if(list, [&](const guides::Guide& g) { return *g.id == **current; });
+            std::ranges::find_if(list, [&](const learn::Guide& g) { return *g.id == **current; });
         if (open != list.end()) {
             return render_guide(*open, list, window, cx);
         }
@@ -383,61 +383,61 @@ fw::AnyElement LearnPanel::render(fw::Window& window, fw::Context<LearnPanel>& c
                        .child(fw::div().pr(12).child(std::move(content)))));
 }
 
-fw::AnyElement LearnPanel::render_list(const std::vector<guides::Guide>& list, fw::Window& window,
+fw::AnyElement LearnPanel::render_list(const std::vector<learn::Guide>& list, fw::Window& window,
                                        fw::Context<LearnPanel>& cx) {
     fw::App& app = cx.app();
     if (list.empty()) {
         return guides::empty_list(window, app);
     }
-    const guides::PanelRef self = cx.weak_self();
-    const guides::Learned& read = guides::learned(app);
-    const guides::ListLayout layout = guides::list_layout(large, width);
-    const i18n::LearnTexts& t = i18n::LearnTexts::current();
-    const auto card = [&](const guides::Guide& guide) {
-        return guides::guide_card(guide, picture(guide, app), read.contains(*guide.id),
-                                  layout.compact, self, window, app);
+    const learn::PanelRef self = cx.weak_self();
+    const learn::Learned& read = learn::learned(app);
+    const learn::ListLayout layout = learn::list_layout(large, width);
+    const learn::LearnTexts& t = learn::LearnTexts::current();
+    const auto card = [&](const learn::Guide& guide) {
+        return learn::guide_card(guide, picture(guide, app), read.contains(*guide.id),
+                                 layout.compact, self, window, app);
     };
     const std::string query = search.read(app).text();
-    if (guides::has_query(query)) {
-        const std::vector<guides::GuideMatch> matches = guides::search_guides(list, query);
+    if (learn::has_query(query)) {
+        const std::vector<learn::GuideMatch> matches = learn::search_guides(list, query);
         if (matches.empty()) {
             return guides::empty_list(window, app);
         }
         fw::Div grid = fw::div().id("learn-results").w_full().grid(layout.columns).gap(12);
-        for (const guides::GuideMatch& match : matches) {
+        for (const learn::GuideMatch& match : matches) {
             grid = std::move(grid).child(card(*match.guide));
         }
         return fw::into_any_element(std::move(grid));
     }
     fw::Div stack = fw::div().id("learn-browse").w_full().flex_col();
     bool first = true;
-    std::vector<const guides::Guide*> start;
-    for (const guides::Guide& guide : list) {
+    std::vector<const learn::Guide*> start;
+    for (const learn::Guide& guide : list) {
         if (!guide.group) {
             start.push_back(&guide);
         }
     }
     if (!start.empty()) {
         const auto done = std::ranges::count_if(
-            start, [&](const guides::Guide* g) { return read.contains(*g->id); });
+            start, [&](const learn::Guide* g) { return read.contains(*g->id); });
         fw::AnyElement progress = fw::into_any_element(
             ui::text_style::apply(fw::div().id("learn-progress"), {12, 16, 400})
                 .text_color(ui::palette::current(app).text_muted)
-                .child(text::fill(t.done_of_all, {{"done", std::to_string(done)},
-                                                  {"all", std::to_string(start.size())}})));
+                .child(i18n::text::fill(t.done_of_all, {{"done", std::to_string(done)},
+                                                        {"all", std::to_string(start.size())}})));
         stack = std::move(stack).child(
-            guides::section_header(std::string(t.start_here), std::move(progress), first, app));
+            learn::section_header(std::string(t.start_here), std::move(progress), first, app));
         first = false;
-        const std::uint16_t tiles = guides::tile_columns(large, width, start.size());
+        const std::uint16_t tiles = learn::tile_columns(large, width, start.size());
         fw::Div grid = fw::div().id("learn-start").w_full().grid(tiles).gap(16);
         for (std::size_t i = 0; i < start.size(); ++i) {
-            const guides::Guide& guide = *start[i];
+            const learn::Guide& guide = *start[i];
             if (tiles > 1) {
                 grid = std::move(grid).child(guides::tile(guide, i + 1, picture(guide, app),
                                                           read.contains(*guide.id), self, window,
                                                           app));
             } else {
-                grid = std::move(grid).child(guides::guide_card(
+                grid = std::move(grid).child(learn::guide_card(
                     guide, picture(guide, app), read.contains(*guide.id), true, self, window, app));
             }
         }
@@ -450,7 +450,7 @@ fw::AnyElement LearnPanel::render_list(const std::vector<guides::Guide>& list, f
             continue;
         }
         const std::string& heading = **at->group;
-        stack = std::move(stack).child(guides::section_header(heading, std::nullopt, first, app));
+        stack = std::move(stack).child(learn::section_header(heading, std::nullopt, first, app));
         first = false;
         fw::Div grid = fw::div()
                            .id(fw::ElementId("learn-group", group_index++))

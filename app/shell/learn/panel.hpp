@@ -36,10 +36,10 @@ public:
     void close_guide(fw::Context<LearnPanel>& cx);
     // The guide's picture fitted into 480 × 480, decoded once per guide id;
     // none without bytes or when they do not decode (remembered too).
-    std::optional<fw::Image> picture(const ::learn::Guide& guide, fw::App& app);
+    std::optional<fw::Image> picture(const learn::Guide& guide, fw::App& app);
 
     // The open guide; none shows the list.
-    std::optional<::learn::SharedText> current;
+    std::optional<learn::SharedText> current;
     fw::Entity<fw::pack::TextInputState> search;
     fw::ScrollHandle scroll;
     bool large = false;
@@ -52,11 +52,10 @@ public:
 private:
     LearnPanel(fw::Entity<fw::pack::TextInputState> input) : search(std::move(input)) {}
 
-    fw::AnyElement render_list(const std::vector<::learn::Guide>& guides, fw::Window& window,
+    fw::AnyElement render_list(const std::vector<learn::Guide>& guides, fw::Window& window,
                                fw::Context<LearnPanel>& cx);
-    fw::AnyElement render_guide(const ::learn::Guide& guide,
-                                const std::vector<::learn::Guide>& guides, fw::Window& window,
-                                fw::Context<LearnPanel>& cx);
+    fw::AnyElement render_guide(const learn::Guide& guide, const std::vector<learn::Guide>& guides,
+                                fw::Window& window, fw::Context<LearnPanel>& cx);
 
     std::map<std::string, std::optional<fw::Image>, std::less<>> pictures_;
     fw::Subscription search_changed_;
@@ -64,7 +63,7 @@ private:
 
 }  // namespace shell::learn
 
-namespace learn {
+namespace shell::learn {
 
 using PanelRef = fw::WeakEntity<shell::learn::LearnPanel>;
 
@@ -102,4 +101,4 @@ fw::AnyElement render_neighbour_link(fw::ElementId id, std::string caption, cons
                                      Direction direction, const PanelRef& panel, fw::Window& window,
                                      fw::App& app);
 
-}  // namespace learn
+}  // namespace shell::learn

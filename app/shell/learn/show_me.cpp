@@ -9,7 +9,7 @@
 #include "base/log.hpp"
 #include "framework/core/task.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 using sound_app::editor::Editor;
@@ -53,8 +53,8 @@ fw::Task<> point_when_open(std::shared_ptr<const ShowMe> show_me, fw::WeakEntity
 
 }  // namespace
 
-ui::components::tour::TourStep coach_step(const ShowMe& show_me) {
-    const i18n::LearnTexts& texts = i18n::LearnTexts::current();
+ui::chrome::tour::TourStep coach_step(const ShowMe& show_me) {
+    const learn::LearnTexts& texts = learn::LearnTexts::current();
     return {.anchor = std::make_shared<const std::string>(show_me.target),
             .title = std::make_shared<const std::string>(texts.*show_me.coach_title),
             .body = std::make_shared<const std::string>(texts.*show_me.coach_body)};
@@ -83,4 +83,4 @@ void open_sample(const ShowMe& show_me, fw::Window& window, fw::App& app) {
         .detach();
 }
 
-}  // namespace learn
+}  // namespace shell::learn

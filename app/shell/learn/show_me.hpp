@@ -12,7 +12,7 @@
 #include "framework/core/app.hpp"
 #include "framework/core/fn.hpp"
 
-namespace learn {
+namespace shell::learn {
 
 // What "Show me" needs of the shell and the editor, installed as an app
 // global by the main window.
@@ -24,8 +24,7 @@ struct Practice {
     fw::Fn<void(fw::Window&, fw::App&)> new_voice_file;
     // The editor's tour step: side panels shown, `prepare` applied, the
     // step's coach mark started in the window.
-    fw::Fn<void(const ShowMe&, ui::components::tour::TourStep, fw::Window&, fw::App&)>
-        show_tour_step;
+    fw::Fn<void(const ShowMe&, ui::chrome::tour::TourStep, fw::Window&, fw::App&)> show_tour_step;
 
     static constexpr std::string_view TABLE = "Practice";
     static constexpr auto slots() {
@@ -41,10 +40,10 @@ inline constexpr std::size_t PRACTICE_CHECKS = 100;
 inline constexpr fw::Duration PRACTICE_CHECK_EVERY = std::chrono::milliseconds(50);
 
 // The coach mark of a guide's "Show me", in the current language.
-ui::components::tour::TourStep coach_step(const ShowMe& show_me);
+ui::chrome::tour::TourStep coach_step(const ShowMe& show_me);
 
 // Without an editor nothing happens. A sample the product lacks is logged
 // ("no sample …", `shell::learn`) and the coach mark still follows.
 void open_sample(const ShowMe& show_me, fw::Window& window, fw::App& app);
 
-}  // namespace learn
+}  // namespace shell::learn

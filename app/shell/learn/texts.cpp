@@ -2,33 +2,33 @@
 
 #include "app/i18n/text_rows.hpp"
 
-namespace i18n {
+namespace shell::learn {
 namespace {
 
 template <std::size_t L>
 struct Make {
     static constexpr LearnTexts make() {
         LearnTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/shell/learn/learn_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
 
-constexpr auto RECORDS = text_rows::records<LearnTexts, Make>();
+constexpr auto RECORDS = i18n::text_rows::records<LearnTexts, Make>();
 
 }  // namespace
 
-const LearnTexts& LearnTexts::of(Language language) {
-    return RECORDS[static_cast<std::size_t>(language) % LANGUAGE_COUNT];
+const LearnTexts& LearnTexts::of(i18n::Language language) {
+    return RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
 }
 
 const LearnTexts& LearnTexts::current() {
-    return of(language::current());
+    return of(i18n::language::current());
 }
 
-std::vector<NamedText> learn_texts(Language language) {
+std::vector<ui::texts::NamedText> learn_texts(i18n::Language language) {
     const LearnTexts& texts = LearnTexts::of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},
@@ -37,4 +37,4 @@ std::vector<NamedText> learn_texts(Language language) {
     };
 }
 
-}  // namespace i18n
+}  // namespace shell::learn

@@ -10,21 +10,21 @@
 #include "app/i18n/text.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
-namespace i18n {
+namespace shell::learn {
 
 struct LearnTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/shell/learn/learn_texts.def"
 #undef I18N_TEXT
     static const LearnTexts& current();
-    static const LearnTexts& of(Language language);
+    static const LearnTexts& of(i18n::Language language);
 
-    PluralForms minutes() const { return {min_read_one, min_read_few, min_read_other}; }
-    PluralForms steps() const { return {step_one, step_few, step_other}; }
+    i18n::PluralForms minutes() const { return {min_read_one, min_read_few, min_read_other}; }
+    i18n::PluralForms steps() const { return {step_one, step_few, step_other}; }
 };
 
 // The family's texts in one language, in table order, for the placeholder
 // check.
-std::vector<NamedText> learn_texts(Language language);
+std::vector<ui::texts::NamedText> learn_texts(i18n::Language language);
 
-}  // namespace i18n
+}  // namespace shell::learn

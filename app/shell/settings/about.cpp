@@ -21,12 +21,13 @@
 #include "framework/pack/theme.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace settings {
+namespace shell::settings {
 
 namespace {
 
 std::string version_text() {
-    return text::fill(i18n::ShellTexts::current().version, {{"version", shell::VERSION}});
+    return i18n::text::fill(ui::texts::ShellTexts::current().version,
+                            {{"version", services::VERSION}});
 }
 
 bool update_check_running(fw::App& app) {
@@ -46,7 +47,7 @@ fw::Div name_and_version(fw::App& app) {
                    .text_size(16)
                    .font_weight(600)
                    .text_color(fw::pack::theme_color(app, "foreground"))
-                   .child(fw::text(std::string(shell::app().name))))
+                   .child(fw::text(std::string(services::app().name))))
         .child(fw::div()
                    .id("about-version")
                    .text_size(12)
@@ -60,12 +61,12 @@ fw::AnyElement header(fw::Window& window, fw::App& app) {
                                     .flex_row()
                                     .items_center()
                                     .gap(16)
-                                    .child(ui::logo::BrandLogo{56}.render(window, app))
+                                    .child(ui::chrome::logo::BrandLogo{56}.render(window, app))
                                     .child(name_and_version(app)));
 }
 
 fw::AnyElement support_row(fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     return row(app, t.support, std::string(SUPPORT_ADDRESS),
                fw::pack::button("write-support")
                    .icon(fw::pack::IconName::Mail)
@@ -82,7 +83,7 @@ std::optional<fw::AnyElement> updates_row(fw::Window& window, fw::App& app) {
     if (!update::is_available_in_build()) {
         return std::nullopt;
     }
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     const bool running = update_check_running(app);
     fw::AnyElement check = fw::pack::button("check-updates")
                                .label(std::string(running ? t.checking : t.check_now))
@@ -93,7 +94,9 @@ std::optional<fw::AnyElement> updates_row(fw::Window& window, fw::App& app) {
                                .render(window, app);
     fw::AnyElement automatic = setting_switch(
         "check-updates-auto", current_shell(app).check_updates,
-        [](ShellPreferences& shell, std::uint64_t on) { shell.check_updates = on != 0; },
+        [](::settings::ShellPreferences& shell, std::uint64_t on) {
+            shell.check_updates = on != 0;
+        },
         std::string(t.check_auto), window, app);
     return fw::into_any_element(
         fw::div()
@@ -124,7 +127,7 @@ std::optional<fw::AnyElement> updates_row(fw::Window& window, fw::App& app) {
 }
 
 void open_logs_folder(fw::App& app) {
-    const std::optional<std::filesystem::path> logs = shell::logs_dir();
+    const std::optional<std::filesystem::path> logs = services::logs_dir();
     if (!logs) {
         return;
     }
@@ -134,7 +137,7 @@ void open_logs_folder(fw::App& app) {
 }
 
 fw::AnyElement logs_row(fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     return row(
         app, t.log_files, std::string(t.log_description),
         fw::pack::button("open-logs")
@@ -175,9 +178,9 @@ fw::AnyElement about_page(fw::Window& window, fw::App& app) {
     return fw::into_any_element(std::move(column));
 }
 
-}  // namespace settings
+}  // namespace shell::settings
 
-namespace shell {
+namespace shell::settings {
 
 void open_about_dialog(fw::Window& window, fw::App& app) {
     (void)fw::pack::add_dialog(
@@ -194,10 +197,12 @@ fw::AnyElement about_dialog_content(fw::Window& window, fw::App& app) {
             .items_center()
             .py(8)
             .gap(6)
-            .child(
-                fw::div().id("about-logo").mb(6).child(ui::logo::BrandLogo{64}.render(window, app)))
+            .child(fw::div()
+                       .id("about-logo")
+                       .mb(6)
+                       .child(ui::chrome::logo::BrandLogo{64}.render(window, app)))
             // The dialog's column keeps its own spacing between the lines.
-            .child(::settings::name_and_version(app).items_center().gap(6)));
+            .child(settings::name_and_version(app).items_center().gap(6)));
 }
 
-}  // namespace shell
+}  // namespace shell::settings

@@ -13,7 +13,7 @@ namespace shell::settings {
 class Settings;
 }
 
-namespace settings {
+namespace shell::settings {
 
 // The address "Write to us" opens after "mailto:".
 inline constexpr std::string_view SUPPORT_ADDRESS = "support@zelm.zz";
@@ -25,13 +25,13 @@ std::optional<fw::Subscription> watch_update_checker(fw::Context<shell::settings
 // The About page's column, below the page title.
 fw::AnyElement about_page(fw::Window& window, fw::App& app);
 
-}  // namespace settings
+}  // namespace shell::settings
 
-namespace shell {
+namespace shell::settings {
 
 // Adds the About dialog to the window's dialog layer; each call adds one.
 void open_about_dialog(fw::Window& window, fw::App& app);
 // The dialog's content: the logo, the name and "Version {version}".
 fw::AnyElement about_dialog_content(fw::Window& window, fw::App& app);
 
-}  // namespace shell
+}  // namespace shell::settings

@@ -9,22 +9,23 @@
 #include "app/shell/settings/texts.hpp"
 #include "framework/pack/controls.hpp"
 
-namespace settings {
+namespace shell::settings {
 
 namespace {
 
 struct AssistantRow {
-    registration::Assistant assistant;
+    assistant::registration::Assistant assistant;
     std::string_view key;
-    std::string_view i18n::SettingsTexts::* name;
+    std::string_view settings::SettingsTexts::* name;
 };
 constexpr std::array<AssistantRow, 2> ASSISTANTS{{
-    {registration::Assistant::ClaudeDesktop, "claude", &i18n::SettingsTexts::claude_desktop},
-    {registration::Assistant::Codex, "codex", &i18n::SettingsTexts::codex},
+    {assistant::registration::Assistant::ClaudeDesktop, "claude",
+     &settings::SettingsTexts::claude_desktop},
+    {assistant::registration::Assistant::Codex, "codex", &settings::SettingsTexts::codex},
 }};
 
 std::string with_app(std::string_view text) {
-    return text::fill(text, {{"app", shell::app().name}});
+    return i18n::text::fill(text, {{"app", services::app().name}});
 }
 
 // The status text and which buttons a state shows: (label, set_up) pairs.
@@ -33,16 +34,16 @@ struct StateLook {
     std::vector<std::pair<std::string_view, bool>> buttons;
 };
 
-StateLook look_of(const registration::Status& status, bool temporary) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+StateLook look_of(const assistant::registration::Status& status, bool temporary) {
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     StateLook look;
-    if (std::holds_alternative<registration::NotFound>(status)) {
+    if (std::holds_alternative<assistant::registration::NotFound>(status)) {
         look = {std::string(t.not_found), {{t.set_up, true}}};
-    } else if (std::holds_alternative<registration::NotSetUp>(status)) {
+    } else if (std::holds_alternative<assistant::registration::NotSetUp>(status)) {
         look = {std::string(t.not_set_up), {{t.set_up, true}}};
-    } else if (std::holds_alternative<registration::SetUpHere>(status)) {
+    } else if (std::holds_alternative<assistant::registration::SetUpHere>(status)) {
         look = {std::string(t.set_up_state), {{t.remove, false}}};
-    } else if (std::holds_alternative<registration::SetUpElsewhere>(status)) {
+    } else if (std::holds_alternative<assistant::registration::SetUpElsewhere>(status)) {
         look = {with_app(t.set_up_elsewhere), {{t.remove, false}, {t.update, true}}};
     } else {
         look = {std::string(t.unreadable), {}};
@@ -55,7 +56,7 @@ StateLook look_of(const registration::Status& status, bool temporary) {
 
 fw::AnyElement session_section(const std::shared_ptr<AiConnect>& session,
                                const AiConnectState& state, fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     std::weak_ptr<AiConnect> weak = session;
     std::vector<fw::AnyElement> rows;
     rows.push_back(note(app, with_app(t.ai_intro)));
@@ -89,14 +90,15 @@ fw::AnyElement session_section(const std::shared_ptr<AiConnect>& session,
 
 fw::AnyElement assistants_section(const std::shared_ptr<AiConnect>& session,
                                   const AiConnectState& state, fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     const bool temporary = session->runs_from_temporary_place();
     std::vector<fw::AnyElement> rows;
     rows.push_back(ai_row(app, t.assistants, with_app(t.assistants_description), std::nullopt));
     if (temporary) {
         rows.push_back(note(app, with_app(t.temporary_place)));
     }
-    const std::vector<registration::Status>& statuses = assistant_statuses(*session, app.now());
+    const std::vector<assistant::registration::Status>& statuses =
+        assistant_statuses(*session, app.now());
     for (std::size_t i = 0; i < statuses.size() && i < ASSISTANTS.size(); ++i) {
         const AssistantRow& assistant = ASSISTANTS[i];
         StateLook look = look_of(statuses[i], temporary);
@@ -116,7 +118,7 @@ fw::AnyElement assistants_section(const std::shared_ptr<AiConnect>& session,
 
 fw::AnyElement others_section(const std::shared_ptr<AiConnect>& session, fw::Window& window,
                               fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     std::weak_ptr<AiConnect> weak = session;
     std::vector<fw::AnyElement> rows;
     rows.push_back(ai_row(app, t.other_assistants, std::string(t.other_description),
@@ -139,20 +141,21 @@ std::shared_ptr<AiConnect> ai_connect(fw::App& app) {
     return service != nullptr ? service->session : nullptr;
 }
 
-std::vector<registration::Status> read_assistant_statuses(
-    const std::optional<registration::AssistantFolders>& folders,
-    const std::optional<registration::ServerEntry>& entry) {
+std::vector<assistant::registration::Status> read_assistant_statuses(
+    const std::optional<assistant::registration::AssistantFolders>& folders,
+    const std::optional<assistant::registration::ServerEntry>& entry) {
     if (!folders || !entry) {
         return {};
     }
-    std::vector<registration::Status> statuses;
+    std::vector<assistant::registration::Status> statuses;
     for (const AssistantRow& assistant : ASSISTANTS) {
-        statuses.push_back(registration::status(assistant.assistant, *folders, *entry));
+        statuses.push_back(assistant::registration::status(assistant.assistant, *folders, *entry));
     }
     return statuses;
 }
 
-const std::vector<registration::Status>& assistant_statuses(AiConnect& session, fw::Instant now) {
+const std::vector<assistant::registration::Status>& assistant_statuses(AiConnect& session,
+                                                                       fw::Instant now) {
     std::optional<KeptStatuses>& kept = session.kept_statuses();
     const bool fresh = kept && (now < kept->read_at || now - kept->read_at < STATUS_LIFETIME);
     if (!fresh) {
@@ -162,7 +165,7 @@ const std::vector<registration::Status>& assistant_statuses(AiConnect& session, 
 }
 
 std::string status_text(const AiConnectState& state) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     if (!state.on) {
         return state.start_failed ? with_app(t.ai_failed) : std::string(t.ai_off);
     }
@@ -182,11 +185,12 @@ std::string status_text(const AiConnectState& state) {
         }
         joined += name;
     }
-    return text::fill(t.ai_connected, {{"clients", joined}});
+    return i18n::text::fill(t.ai_connected, {{"clients", joined}});
 }
 
-fw::AnyElement action_button(std::weak_ptr<AiConnect> session, registration::Assistant assistant,
-                             std::string label, bool set_up, fw::Window& window, fw::App& app) {
+fw::AnyElement action_button(std::weak_ptr<AiConnect> session,
+                             assistant::registration::Assistant assistant, std::string label,
+                             bool set_up, fw::Window& window, fw::App& app) {
     const std::string_view key = ASSISTANTS.at(static_cast<std::size_t>(assistant)).key;
     std::string id = "ai-setup-" + std::string(key) + (set_up ? "-true" : "-false");
     return fw::pack::button(std::move(id))
@@ -214,4 +218,4 @@ std::vector<fw::AnyElement> ai_connect_sections(fw::Window& window, fw::App& app
     return sections;
 }
 
-}  // namespace settings
+}  // namespace shell::settings

@@ -14,7 +14,7 @@
 #include "framework/core/platform.hpp"
 #include "framework/view/elements.hpp"
 
-namespace settings {
+namespace shell::settings {
 
 // What a render reads of the session.
 struct AiConnectState {
@@ -29,7 +29,7 @@ struct AiConnectState {
 
 // The assistants' states kept in the session with the moment they were read.
 struct KeptStatuses {
-    std::vector<registration::Status> statuses;
+    std::vector<assistant::registration::Status> statuses;
     fw::Instant read_at;
 };
 
@@ -45,11 +45,12 @@ public:
     // Withdraws the allowance given for the rest of the session.
     virtual void ask_every_time(fw::App& app) = 0;
     virtual void copy_settings(fw::App& app) = 0;
-    virtual void run_setup(registration::Assistant assistant, bool set_up, fw::App& app) = 0;
+    virtual void run_setup(assistant::registration::Assistant assistant, bool set_up,
+                           fw::App& app) = 0;
     virtual bool runs_from_temporary_place() const = 0;
     // Reads the assistants' configuration files: Claude Desktop, then Codex;
     // empty when the Codex home folder or the server entry is unknown.
-    virtual std::vector<registration::Status> read_statuses() = 0;
+    virtual std::vector<assistant::registration::Status> read_statuses() = 0;
     // The session's kept list; a finished set-up clears it.
     virtual std::optional<KeptStatuses>& kept_statuses() = 0;
 };
@@ -64,22 +65,24 @@ std::shared_ptr<AiConnect> ai_connect(fw::App& app);
 // What `AiConnect::read_statuses` gives: Claude Desktop's and Codex's
 // states for this program's entry; empty without the assistants' folders or
 // the entry.
-std::vector<registration::Status> read_assistant_statuses(
-    const std::optional<registration::AssistantFolders>& folders,
-    const std::optional<registration::ServerEntry>& entry);
+std::vector<assistant::registration::Status> read_assistant_statuses(
+    const std::optional<assistant::registration::AssistantFolders>& folders,
+    const std::optional<assistant::registration::ServerEntry>& entry);
 
 // The kept list while it is younger than three seconds (or the clock reads
 // earlier than its moment); else read again and kept.
-const std::vector<registration::Status>& assistant_statuses(AiConnect& session, fw::Instant now);
+const std::vector<assistant::registration::Status>& assistant_statuses(AiConnect& session,
+                                                                       fw::Instant now);
 
 // "Connected: {clients}" and the rest: the status row's title.
 std::string status_text(const AiConnectState& state);
 
 // A button of an assistant's row, "ai-setup-{key}-{true|false}".
-fw::AnyElement action_button(std::weak_ptr<AiConnect> session, registration::Assistant assistant,
-                             std::string label, bool set_up, fw::Window& window, fw::App& app);
+fw::AnyElement action_button(std::weak_ptr<AiConnect> session,
+                             assistant::registration::Assistant assistant, std::string label,
+                             bool set_up, fw::Window& window, fw::App& app);
 
 // The page's sections; none without a session.
 std::vector<fw::AnyElement> ai_connect_sections(fw::Window& window, fw::App& app);
 
-}  // namespace settings
+}  // namespace shell::settings

@@ -9,7 +9,7 @@
 #include "app/speech/texts.hpp"
 #include "framework/pack/controls.hpp"
 
-namespace shell::ml {
+namespace shell::settings {
 
 namespace {
 
@@ -48,11 +48,11 @@ std::string_view without_prefix(std::string_view text, std::string_view prefix) 
 }  // namespace
 
 ModelState model_state(fw::App& app, const ::ml::Model& model) {
-    const Models& models = Models::global(app);
+    const ml::models::Models& models = ml::models::Models::global(app);
     if (models.downloads.contains(model.id)) {
         return ModelState::Downloading;
     }
-    const std::optional<std::filesystem::path> folder = models_dir();
+    const std::optional<std::filesystem::path> folder = ml::models::models_dir();
     if (!folder || !models.model_list().is_usable_here(model)) {
         return ModelState::NotAvailable;
     }
@@ -63,15 +63,17 @@ std::string status_text(ModelState state, float progress, std::uint64_t size) {
     switch (state) {
         case ModelState::Downloading: {
             const double percent = std::nearbyint(static_cast<double>(progress) * 100.0);
-            return fill(i18n::model_text(DOWNLOADING), "n",
-                        std::to_string(static_cast<long long>(percent)));
+            return ml::models::fill(ml::model_text(DOWNLOADING), "n",
+                                    std::to_string(static_cast<long long>(percent)));
         }
         case ModelState::NotAvailable:
-            return std::string(i18n::model_text(NOT_AVAILABLE));
+            return std::string(ml::model_text(NOT_AVAILABLE));
         case ModelState::NotDownloaded:
-            return fill(i18n::model_text(NOT_DOWNLOADED), "size", format_size(size));
+            return ml::models::fill(ml::model_text(NOT_DOWNLOADED), "size",
+                                    ml::models::format_size(size));
         case ModelState::Downloaded:
-            return fill(i18n::model_text(DOWNLOADED), "size", format_size(size));
+            return ml::models::fill(ml::model_text(DOWNLOADED), "size",
+                                    ml::models::format_size(size));
     }
     return {};
 }
@@ -85,11 +87,11 @@ std::uint64_t own_size(const ::ml::Model& model) {
 }
 
 bool is_needed_by_installed(fw::App& app, const ::ml::Model& model) {
-    const std::optional<std::filesystem::path> folder = models_dir();
+    const std::optional<std::filesystem::path> folder = ml::models::models_dir();
     if (!folder) {
         return false;
     }
-    const ::ml::ModelList& list = Models::global(app).model_list();
+    const ::ml::ModelList& list = ml::models::Models::global(app).model_list();
     for (const ::ml::Model& other : list.model) {
         if (other.needs == model.id && list.is_usable_here(other) &&
             all_files_present(other, *folder)) {
@@ -103,13 +105,13 @@ std::string project_label(std::string_view project) {
     return std::string(without_prefix(without_prefix(project, CODE_SITE), MODEL_SITE));
 }
 
-}  // namespace shell::ml
+}  // namespace shell::settings
 
-namespace settings {
+namespace shell::settings {
 
 namespace {
 
-using shell::ml::ModelState;
+using settings::ModelState;
 
 fw::AnyElement model_button(const ::ml::Model& model, ModelState state, fw::Window& window,
                             fw::App& app) {
@@ -117,26 +119,26 @@ fw::AnyElement model_button(const ::ml::Model& model, ModelState state, fw::Wind
     switch (state) {
         case ModelState::Downloading:
             return fw::pack::button("model-cancel-" + id)
-                .label(std::string(i18n::model_text(shell::ml::CANCEL)))
+                .label(std::string(ml::model_text(settings::CANCEL)))
                 .on_click([id](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                    shell::ml::cancel_download(a, id);
+                    ml::models::cancel_download(a, id);
                 })
                 .render(window, app);
         case ModelState::NotAvailable:
             return fw::into_any_element(fw::div());
         case ModelState::NotDownloaded:
             return fw::pack::button("model-download-" + id)
-                .label(std::string(i18n::model_text(shell::ml::DOWNLOAD)))
+                .label(std::string(ml::model_text(settings::DOWNLOAD)))
                 .on_click([id](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                    shell::ml::download_model(a, id);
+                    ml::models::download_model(a, id);
                 })
                 .render(window, app);
         case ModelState::Downloaded:
             return fw::pack::button("model-delete-" + id)
-                .label(std::string(i18n::model_text(shell::ml::DELETE)))
-                .disabled(shell::ml::is_needed_by_installed(app, model))
+                .label(std::string(ml::model_text(settings::DELETE)))
+                .disabled(settings::is_needed_by_installed(app, model))
                 .on_click([id](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                    shell::ml::delete_model(a, id);
+                    ml::models::delete_model(a, id);
                     a.refresh_windows();
                 })
                 .render(window, app);
@@ -147,23 +149,23 @@ fw::AnyElement model_button(const ::ml::Model& model, ModelState state, fw::Wind
 }  // namespace
 
 std::string models_title() {
-    return std::string(i18n::model_text(0));
+    return std::string(ml::model_text(0));
 }
 
 bool models_listed(fw::App& app) {
-    const shell::ml::Models* models = app.try_global<shell::ml::Models>();
+    const ml::models::Models* models = app.try_global<ml::models::Models>();
     return models != nullptr && !models->offered.empty();
 }
 
 fw::AnyElement models_section(fw::Window& window, fw::App& app) {
     std::vector<fw::AnyElement> rows;
-    for (const ::ml::Model* model : shell::ml::app_models(app)) {
-        const auto [title, description] = shell::ml::model_title(model->id);
-        const ModelState state = shell::ml::model_state(app, *model);
-        const auto& downloads = shell::ml::Models::global(app).downloads;
+    for (const ::ml::Model* model : ml::models::app_models(app)) {
+        const auto [title, description] = ml::models::model_title(model->id);
+        const ModelState state = settings::model_state(app, *model);
+        const auto& downloads = ml::models::Models::global(app).downloads;
         const auto running = downloads.find(model->id);
         const float progress = running != downloads.end() ? running->second : 0.0F;
-        std::string status = shell::ml::status_text(state, progress, shell::ml::own_size(*model));
+        std::string status = settings::status_text(state, progress, settings::own_size(*model));
         rows.push_back(
             row(app, title, description + " " + status, model_button(*model, state, window, app)));
     }
@@ -171,7 +173,7 @@ fw::AnyElement models_section(fw::Window& window, fw::App& app) {
 }
 
 std::optional<fw::AnyElement> acknowledgements(fw::Window& window, fw::App& app) {
-    const std::vector<const ::ml::Model*> models = shell::ml::app_models(app);
+    const std::vector<const ::ml::Model*> models = ml::models::app_models(app);
     std::vector<std::string_view> seen;
     std::vector<fw::AnyElement> rows;
     for (const ::ml::Model* first : models) {
@@ -193,11 +195,11 @@ std::optional<fw::AnyElement> acknowledgements(fw::Window& window, fw::App& app)
             joined += licence;
         }
         const std::string title = first->kind == ::ml::Kind::Translate
-                                      ? std::string(i18n::model_text(shell::ml::TRANSLATION_MODELS))
-                                      : shell::ml::model_title(first->id).first;
-        std::string description = text::fill(
-            i18n::model_text(shell::ml::ACKNOWLEDGEMENT),
-            {{"licence", joined}, {"project", shell::ml::project_label(first->project)}});
+                                      ? std::string(ml::model_text(settings::TRANSLATION_MODELS))
+                                      : ml::models::model_title(first->id).first;
+        std::string description = i18n::text::fill(
+            ml::model_text(settings::ACKNOWLEDGEMENT),
+            {{"licence", joined}, {"project", settings::project_label(first->project)}});
         const std::string address = first->project;
         rows.push_back(row(app, title, std::move(description),
                            fw::pack::button("ack-" + first->id)
@@ -216,8 +218,8 @@ std::optional<fw::AnyElement> acknowledgements(fw::Window& window, fw::App& app)
             .flex()
             .flex_col()
             .gap(8)
-            .child(heading(app, std::string(i18n::model_text(shell::ml::ACKNOWLEDGEMENTS))))
+            .child(heading(app, std::string(ml::model_text(settings::ACKNOWLEDGEMENTS))))
             .child(section(app, std::move(rows))));
 }
 
-}  // namespace settings
+}  // namespace shell::settings

@@ -12,7 +12,7 @@
 #include "app/speech/manager.hpp"
 #include "framework/view/elements.hpp"
 
-namespace shell::ml {
+namespace shell::settings {
 
 enum class ModelState : std::uint8_t { Downloading, NotAvailable, NotDownloaded, Downloaded };
 
@@ -32,9 +32,9 @@ bool is_needed_by_installed(fw::App& app, const ::ml::Model& model);
 // sites' prefixes.
 std::string project_label(std::string_view project);
 
-}  // namespace shell::ml
+}  // namespace shell::settings
 
-namespace settings {
+namespace shell::settings {
 
 // "On-device models" in the current language.
 std::string models_title();
@@ -45,4 +45,4 @@ fw::AnyElement models_section(fw::Window& window, fw::App& app);
 // The heading and section of the acknowledgements; none without models.
 std::optional<fw::AnyElement> acknowledgements(fw::Window& window, fw::App& app);
 
-}  // namespace settings
+}  // namespace shell::settings

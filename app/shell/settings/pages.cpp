@@ -17,7 +17,7 @@
 #include "framework/pack/controls.hpp"
 #include "framework/pack/theme.hpp"
 
-namespace settings {
+namespace shell::settings {
 
 namespace {
 
@@ -30,11 +30,11 @@ std::vector<fw::AnyElement> application_rows(const Page& page, fw::Window& windo
 }
 
 std::vector<Choice> language_choices() {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     std::vector<Choice> choices;
-    choices.push_back(
-        {text::fill(t.same_as_system, {{"language", i18n::native_name(i18n::system_language())}}),
-         FOLLOW_SYSTEM});
+    choices.push_back({i18n::text::fill(t.same_as_system,
+                                        {{"language", i18n::native_name(i18n::system_language())}}),
+                       ::settings::FOLLOW_SYSTEM});
     for (std::size_t i = 0; i < i18n::LANGUAGE_COUNT; ++i) {
         choices.push_back({std::string(i18n::native_name(static_cast<i18n::Language>(i))), i});
     }
@@ -46,7 +46,7 @@ fw::AnyElement clear_recent_button(fw::Window& window, fw::App& app) {
     const bool has_recent =
         hooks != nullptr && hooks->has_recent_documents && hooks->has_recent_documents(app);
     return fw::pack::button("clear-recent-list")
-        .label(std::string(i18n::SettingsTexts::current().clear))
+        .label(std::string(settings::SettingsTexts::current().clear))
         .disabled(!has_recent)
         .on_click([](const fw::ClickEvent&, fw::Window&, fw::App& a) {
             if (AppHooks* h = app_hooks(a); h != nullptr && h->clear_recent_documents) {
@@ -58,23 +58,26 @@ fw::AnyElement clear_recent_button(fw::Window& window, fw::App& app) {
 
 std::vector<fw::AnyElement> general_sections(std::vector<fw::AnyElement> app_rows,
                                              fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
-    const ShellPreferences shell = current_shell(app);
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
+    const ::settings::ShellPreferences shell = current_shell(app);
     std::vector<fw::AnyElement> rows;
-    rows.push_back(row(
-        app, t.language, std::string(t.changes_apply),
-        choice_dropdown(
-            "language", t.language, language_choices(), shell.language,
-            [](ShellPreferences& s, std::uint64_t v) { s.language = static_cast<std::uint8_t>(v); },
-            window, app)));
-    rows.push_back(row(
-        app, t.when_app_starts, std::nullopt,
-        choice_dropdown(
-            "on-launch", t.when_app_starts,
-            {{std::string(t.show_start_screen), 0}, {std::string(t.open_last_document), 1}},
-            static_cast<std::uint64_t>(shell.on_launch),
-            [](ShellPreferences& s, std::uint64_t v) { s.on_launch = static_cast<OnLaunch>(v); },
-            window, app)));
+    rows.push_back(row(app, t.language, std::string(t.changes_apply),
+                       choice_dropdown(
+                           "language", t.language, language_choices(), shell.language,
+                           [](::settings::ShellPreferences& s, std::uint64_t v) {
+                               s.language = static_cast<std::uint8_t>(v);
+                           },
+                           window, app)));
+    rows.push_back(
+        row(app, t.when_app_starts, std::nullopt,
+            choice_dropdown(
+                "on-launch", t.when_app_starts,
+                {{std::string(t.show_start_screen), 0}, {std::string(t.open_last_document), 1}},
+                static_cast<std::uint64_t>(shell.on_launch),
+                [](::settings::ShellPreferences& s, std::uint64_t v) {
+                    s.on_launch = static_cast<::settings::OnLaunch>(v);
+                },
+                window, app)));
     std::vector<Choice> limits = {{std::string(t.dont_keep), 0}};
     for (std::uint64_t n : {5, 10, 15, 20}) {
         limits.push_back({std::to_string(n), n});
@@ -89,7 +92,8 @@ std::vector<fw::AnyElement> general_sections(std::vector<fw::AnyElement> app_row
                 .gap(8)
                 .child(choice_dropdown(
                     "recent-limit", t.recent_documents, std::move(limits), shell.recent_limit,
-                    [](ShellPreferences& s, std::uint64_t v) { s.recent_limit = v; }, window, app))
+                    [](::settings::ShellPreferences& s, std::uint64_t v) { s.recent_limit = v; },
+                    window, app))
                 .child(clear_recent_button(window, app)))));
     for (fw::AnyElement& extra : app_rows) {
         rows.push_back(std::move(extra));
@@ -102,27 +106,31 @@ std::vector<fw::AnyElement> general_sections(std::vector<fw::AnyElement> app_row
     }
     namespace seg = ui::components::segmented;
     std::vector<fw::AnyElement> guided;
-    guided.push_back(row(app, t.start_in, std::string(t.start_in_description),
-                         seg::segmented_control("setting-mode")
-                             .option(seg::option().label(std::string(t.simple)))
-                             .option(seg::option().label(std::string(t.advanced)))
-                             .selected(shell.mode == Mode::Advanced ? 1 : 0)
-                             .on_change([](std::size_t index, fw::Window&, fw::App& a) {
-                                 change_shell(a, [index](ShellPreferences& s) {
-                                     s.mode = index == 1 ? Mode::Advanced : Mode::Simple;
-                                 });
-                             })
-                             .render(window, app)));
-    guided.push_back(row(app, t.show_guide, std::nullopt,
-                         setting_switch(
-                             "show-guides", shell.show_guides,
-                             [](ShellPreferences& s, std::uint64_t on) { s.show_guides = on != 0; },
-                             std::string(t.show_guide), window, app)));
+    guided.push_back(
+        row(app, t.start_in, std::string(t.start_in_description),
+            seg::segmented_control("setting-mode")
+                .option(seg::option().label(std::string(t.simple)))
+                .option(seg::option().label(std::string(t.advanced)))
+                .selected(shell.mode == ::settings::Mode::Advanced ? 1 : 0)
+                .on_change([](std::size_t index, fw::Window&, fw::App& a) {
+                    ::settings::change_shell(a, [index](::settings::ShellPreferences& s) {
+                        s.mode = index == 1 ? ::settings::Mode::Advanced : ::settings::Mode::Simple;
+                    });
+                })
+                .render(window, app)));
+    guided.push_back(
+        row(app, t.show_guide, std::nullopt,
+            setting_switch(
+                "show-guides", shell.show_guides,
+                [](::settings::ShellPreferences& s, std::uint64_t on) { s.show_guides = on != 0; },
+                std::string(t.show_guide), window, app)));
     guided.push_back(row(app, t.replay_tour, std::string(t.replay_description),
                          fw::pack::button("replay-tour")
                              .label(std::string(t.show_tour))
                              .on_click([](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                                 change_shell(a, [](ShellPreferences& s) { s.welcomed = false; });
+                                 ::settings::change_shell(a, [](::settings::ShellPreferences& s) {
+                                     s.welcomed = false;
+                                 });
                              })
                              .render(window, app)));
     sections.push_back(section(app, std::move(guided)));
@@ -131,13 +139,13 @@ std::vector<fw::AnyElement> general_sections(std::vector<fw::AnyElement> app_row
 
 struct AppearanceOption {
     std::string_view id;
-    std::string_view i18n::ShellTexts::* label;
+    std::string_view ui::texts::ShellTexts::* label;
     fw::pack::IconName icon;
 };
 constexpr std::array<AppearanceOption, 3> APPEARANCE_OPTIONS{{
-    {"appearance-System", &i18n::ShellTexts::appearance_system, fw::pack::IconName::Monitor},
-    {"appearance-Light", &i18n::ShellTexts::appearance_light, fw::pack::IconName::Sun},
-    {"appearance-Dark", &i18n::ShellTexts::appearance_dark, fw::pack::IconName::Moon},
+    {"appearance-System", &ui::texts::ShellTexts::appearance_system, fw::pack::IconName::Monitor},
+    {"appearance-Light", &ui::texts::ShellTexts::appearance_light, fw::pack::IconName::Sun},
+    {"appearance-Dark", &ui::texts::ShellTexts::appearance_dark, fw::pack::IconName::Moon},
 }};
 
 fw::AnyElement colour_scheme(fw::Window& window, fw::App& app) {
@@ -146,8 +154,8 @@ fw::AnyElement colour_scheme(fw::Window& window, fw::App& app) {
     const fw::Hsla foreground = fw::pack::theme_color(app, "foreground");
     const fw::Hsla muted = fw::pack::theme_color(app, "muted.foreground");
     auto choose = [](std::size_t index, fw::App& a) {
-        change_shell(a, [index](ShellPreferences& s) {
-            s.appearance = static_cast<ui::appearance::Appearance>(index);
+        ::settings::change_shell(a, [index](::settings::ShellPreferences& s) {
+            s.appearance = static_cast<::settings::Appearance>(index);
         });
     };
     // One tab stop: the arrows move the choice, as in a radio group.
@@ -155,10 +163,10 @@ fw::AnyElement colour_scheme(fw::Window& window, fw::App& app) {
         fw::div()
             .id("appearance-track")
             .role(fw::Role::Group)
-            .a11y_name(std::string(i18n::SettingsTexts::current().colour_scheme))
-            .track_focus(elements::keyed_focus_handle("appearance-track", window))
+            .a11y_name(std::string(settings::SettingsTexts::current().colour_scheme))
+            .track_focus(ui::elements::keyed_focus_handle("appearance-track", window))
             .on_key_down([choose, current](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                if (!elements::unmodified(e.keystroke)) {
+                if (!ui::elements::unmodified(e.keystroke)) {
                     return;
                 }
                 const ui::components::tabs::Navigation to = ui::components::tabs::nav_index(
@@ -177,26 +185,28 @@ fw::AnyElement colour_scheme(fw::Window& window, fw::App& app) {
     for (std::size_t index = 0; index < APPEARANCE_OPTIONS.size(); ++index) {
         const AppearanceOption& option = APPEARANCE_OPTIONS[index];
         const bool selected = index == current;
-        fw::Div item = fw::div()
-                           .id(std::string(option.id))
-                           .flex()
-                           .flex_row()
-                           .items_center()
-                           .h(26)
-                           .px(10)
-                           .gap(6)
-                           .rounded(6)
-                           .cursor_pointer()
-                           .role(fw::Role::Radio)
-                           .a11y_name(std::string(i18n::ShellTexts::current().*option.label))
-                           .a11y_checked(selected)
-                           .text_size(12)
-                           .font_weight(500)
-                           .text_color(selected ? foreground : muted)
-                           .on_click([index, choose](const fw::ClickEvent&, fw::Window&,
-                                                     fw::App& a) { choose(index, a); })
-                           .child(fw::pack::icon(option.icon, 13))
-                           .child(fw::text(std::string(i18n::ShellTexts::current().*option.label)));
+        fw::Div item =
+            fw::div()
+                .id(std::string(option.id))
+                .flex()
+                .flex_row()
+                .items_center()
+                .h(26)
+                .px(10)
+                .gap(6)
+                .rounded(6)
+                .cursor_pointer()
+                .role(fw::Role::Radio)
+                .a11y_name(std::string(ui::texts::ShellTexts::current().*option.label))
+                .a11y_checked(selected)
+                .text_size(12)
+                .font_weight(500)
+                .text_color(selected ? foreground : muted)
+                .on_click([index, choose](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+                    choose(index, a);
+                })
+                .child(fw::pack::icon(option.icon, 13))
+                .child(fw::text(std::string(ui::texts::ShellTexts::current().*option.label)));
         if (selected) {
             item = std::move(item)
                        .bg(dark ? fw::white().opacity(0.13F) : fw::white())
@@ -208,22 +218,23 @@ fw::AnyElement colour_scheme(fw::Window& window, fw::App& app) {
         track = std::move(track).child(std::move(item));
     }
     return fw::into_any_element(
-        elements::with_focus_ring(std::move(track), ui::palette::current(app)));
+        ui::elements::with_focus_ring(std::move(track), ui::palette::current(app)));
 }
 
 std::vector<fw::AnyElement> appearance_sections(std::vector<fw::AnyElement> app_rows,
                                                 fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     std::vector<fw::AnyElement> rows;
     rows.push_back(row(app, t.colour_scheme, std::nullopt, colour_scheme(window, app)));
     AppHooks* hooks = app_hooks(app);
     if (hooks != nullptr && hooks->guided) {
-        rows.push_back(
-            row(app, t.reduce_motion, std::string(t.reduce_motion_description),
-                setting_switch(
-                    "reduce-motion", current_shell(app).reduce_motion,
-                    [](ShellPreferences& s, std::uint64_t on) { s.reduce_motion = on != 0; },
-                    std::string(t.reduce_motion), window, app)));
+        rows.push_back(row(app, t.reduce_motion, std::string(t.reduce_motion_description),
+                           setting_switch(
+                               "reduce-motion", current_shell(app).reduce_motion,
+                               [](::settings::ShellPreferences& s, std::uint64_t on) {
+                                   s.reduce_motion = on != 0;
+                               },
+                               std::string(t.reduce_motion), window, app)));
     }
     for (fw::AnyElement& extra : app_rows) {
         rows.push_back(std::move(extra));
@@ -286,7 +297,7 @@ AppHooks* app_hooks(fw::App& app) {
 }
 
 std::string page_title(const Page& page, const std::vector<AppPage>& pages) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     switch (page.kind) {
         case Page::Kind::General:
             return std::string(t.general);
@@ -357,4 +368,4 @@ fw::AnyElement render_page(const Page& page, Narrow narrow, fw::Window& window, 
                                     .child(std::move(column)));
 }
 
-}  // namespace settings
+}  // namespace shell::settings

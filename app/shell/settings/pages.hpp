@@ -13,7 +13,7 @@
 #include "framework/core/fn.hpp"
 #include "framework/view/elements.hpp"
 
-namespace settings {
+namespace shell::settings {
 
 struct Page {
     enum class Kind : std::uint8_t { General, Appearance, Application, AiConnect, Models, About };
@@ -86,4 +86,4 @@ enum class Narrow : std::uint8_t { No, Yes };
 // The body of a page: its title and sections, in a column that scrolls.
 fw::AnyElement render_page(const Page& page, Narrow narrow, fw::Window& window, fw::App& app);
 
-}  // namespace settings
+}  // namespace shell::settings

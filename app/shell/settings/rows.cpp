@@ -7,7 +7,7 @@
 #include "framework/pack/menu.hpp"
 #include "framework/pack/theme.hpp"
 
-namespace settings {
+namespace shell::settings {
 
 namespace {
 
@@ -136,7 +136,8 @@ fw::AnyElement choice_dropdown(std::string id, std::string_view name, std::vecto
                                fw::App& app) {
     auto choose = std::make_shared<fw::Fn<void(std::uint64_t, fw::App&)>>(
         [setter](std::uint64_t value, fw::App& a) {
-            change_shell(a, [setter, value](ShellPreferences& shell) { setter(shell, value); });
+            ::settings::change_shell(
+                a, [setter, value](::settings::ShellPreferences& shell) { setter(shell, value); });
         });
     return dropdown(std::move(id), name, std::move(choices), current, std::move(choose), window,
                     app);
@@ -150,21 +151,23 @@ fw::AnyElement setting_switch(std::string id, bool checked, FieldSetter setter,
                             .disabled = false,
                             .on_change =
                                 [setter](bool on, fw::Window&, fw::App& a) {
-                                    change_shell(a, [setter, on](ShellPreferences& shell) {
-                                        setter(shell, on ? 1 : 0);
-                                    });
+                                    ::settings::change_shell(
+                                        a, [setter, on](::settings::ShellPreferences& shell) {
+                                            setter(shell, on ? 1 : 0);
+                                        });
                                 },
                             .a11y_name = std::move(a11y_name)}
         .render(window, app);
 }
 
-ShellPreferences current_shell(fw::App& app) {
-    ShellPreferences shell;
-    if (const PreferencesGlobal* global = app.try_global<PreferencesGlobal>();
+::settings::ShellPreferences current_shell(fw::App& app) {
+    ::settings::ShellPreferences shell;
+    if (const ::settings::PreferencesGlobal* global =
+            app.try_global<::settings::PreferencesGlobal>();
         global != nullptr && global->value != nullptr) {
         global->value->copy_to(shell);
     }
     return shell;
 }
 
-}  // namespace settings
+}  // namespace shell::settings

@@ -15,7 +15,7 @@
 #include "framework/core/fn.hpp"
 #include "framework/view/elements.hpp"
 
-namespace settings {
+namespace shell::settings {
 
 // title: 13 px, weight 500; the description under it: 12 px on 16 px; the
 // control at the right, moving under the title when the row is too narrow
@@ -41,7 +41,7 @@ struct Choice {
 };
 
 // Sets one field of the shell's preferences to a value.
-using FieldSetter = void (*)(ShellPreferences&, std::uint64_t);
+using FieldSetter = void (*)(::settings::ShellPreferences&, std::uint64_t);
 
 // The label of the first choice whose value is `current`; empty when none.
 std::string selected_label(const std::vector<Choice>& choices, std::uint64_t current);
@@ -65,6 +65,6 @@ fw::AnyElement setting_switch(std::string id, bool checked, FieldSetter setter,
                               std::string a11y_name, fw::Window& window, fw::App& app);
 
 // The shell part of the current preferences, else the defaults.
-ShellPreferences current_shell(fw::App& app);
+::settings::ShellPreferences current_shell(fw::App& app);
 
-}  // namespace settings
+}  // namespace shell::settings

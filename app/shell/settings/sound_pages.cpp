@@ -9,7 +9,7 @@
 #include "app/ui/components/time/time_text.hpp"
 #include "framework/pack/controls.hpp"
 
-namespace settings {
+namespace shell::settings {
 
 namespace {
 
@@ -23,22 +23,23 @@ using AppField = void (*)(Preferences&, std::uint64_t);
 ChoiceHandler app_setter(AppField field) {
     return std::make_shared<fw::Fn<void(std::uint64_t, fw::App&)>>(
         [field](std::uint64_t value, fw::App& a) {
-            change_app(a, [field, value](Preferences& p) { field(p, value); });
+            ::settings::change_app(a, [field, value](Preferences& p) { field(p, value); });
         });
 }
 
 fw::AnyElement app_switch(std::string id, bool on, AppField field, std::string_view title,
                           fw::Window& window, fw::App& app) {
-    return fw::pack::Switch{
-        .id = fw::ElementId(std::move(id)),
-        .label = {},
-        .on = on,
-        .disabled = false,
-        .on_change =
-            [field](bool checked, fw::Window&, fw::App& a) {
-                change_app(a, [field, checked](Preferences& p) { field(p, checked ? 1 : 0); });
-            },
-        .a11y_name = std::string(title)}
+    return fw::pack::Switch{.id = fw::ElementId(std::move(id)),
+                            .label = {},
+                            .on = on,
+                            .disabled = false,
+                            .on_change =
+                                [field](bool checked, fw::Window&, fw::App& a) {
+                                    ::settings::change_app(a, [field, checked](Preferences& p) {
+                                        field(p, checked ? 1 : 0);
+                                    });
+                                },
+                            .a11y_name = std::string(title)}
         .render(window, app);
 }
 
@@ -48,7 +49,7 @@ fw::AnyElement app_switch(std::string id, bool on, AppField field, std::string_v
 fw::AnyElement device_dropdown(std::string id, std::string_view name, audio::Direction direction,
                                const std::shared_ptr<AudioDevices>& devices, DeviceHash stored,
                                fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
     std::vector<audio::DeviceEntry> entries = devices->list(direction, t.system_chooses);
     std::vector<Choice> choices;
     // A stored device that is not there (unplugged) shows the first entry,
@@ -67,7 +68,7 @@ fw::AnyElement device_dropdown(std::string id, std::string_view name, audio::Dir
             const std::optional<std::string>& device = entries.at(index).id;
             const DeviceHash hash =
                 device ? DeviceHash(audio::device_id_hash(*device)) : std::nullopt;
-            change_app(a, [direction, hash](Preferences& p) {
+            ::settings::change_app(a, [direction, hash](Preferences& p) {
                 (direction == audio::Direction::Output ? p.output : p.input) = hash;
             });
             if (direction == audio::Direction::Output && devices->output_chosen) {
@@ -80,8 +81,8 @@ fw::AnyElement device_dropdown(std::string id, std::string_view name, audio::Dir
 
 std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devices,
                                        fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
-    const Preferences p = app_part(app);
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
+    const Preferences p = ::settings::app_part(app);
     std::vector<fw::AnyElement> rows;
     rows.push_back(row(app, t.speakers, std::string(t.speakers_description),
                        device_dropdown("output", t.speakers, audio::Direction::Output, devices,
@@ -155,8 +156,8 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
 }
 
 std::vector<fw::AnyElement> editing_rows(fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
-    const Preferences p = app_part(app);
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
+    const Preferences p = ::settings::app_part(app);
     std::vector<fw::AnyElement> rows;
     rows.push_back(
         row(app, t.snap, std::string(t.snap_description),
@@ -177,19 +178,21 @@ std::vector<fw::AnyElement> editing_rows(fw::Window& window, fw::App& app) {
 }
 
 std::vector<fw::AnyElement> general_rows(fw::Window& window, fw::App& app) {
-    const i18n::SettingsTexts& t = i18n::SettingsTexts::current();
-    const bool advanced = app_part(app).shell.mode == Mode::Advanced;
+    const settings::SettingsTexts& t = settings::SettingsTexts::current();
+    const bool advanced = ::settings::app_part(app).shell.mode == ::settings::Mode::Advanced;
     std::vector<fw::AnyElement> rows;
     rows.push_back(row(
         app, t.advanced_mode, std::string(t.advanced_mode_description),
-        fw::pack::Switch{
-            .id = "advanced",
-            .label = {},
-            .on = advanced,
-            .disabled = false,
-            .on_change = [](bool on, fw::Window&,
-                            fw::App& a) { update_global(on ? Mode::Advanced : Mode::Simple, a); },
-            .a11y_name = std::string(t.advanced_mode)}
+        fw::pack::Switch{.id = "advanced",
+                         .label = {},
+                         .on = advanced,
+                         .disabled = false,
+                         .on_change =
+                             [](bool on, fw::Window&, fw::App& a) {
+                                 ::settings::update_global(
+                                     on ? ::settings::Mode::Advanced : ::settings::Mode::Simple, a);
+                             },
+                         .a11y_name = std::string(t.advanced_mode)}
             .render(window, app)));
     return rows;
 }
@@ -198,8 +201,8 @@ std::vector<fw::AnyElement> general_rows(fw::Window& window, fw::App& app) {
 
 std::vector<AppPage> sound_pages() {
     return {
-        {AUDIO, [] { return i18n::SettingsTexts::current().audio; }, "icons/speaker.svg"},
-        {EDITING, [] { return i18n::SettingsTexts::current().editing; }, "icons/scissors.svg"},
+        {AUDIO, [] { return settings::SettingsTexts::current().audio; }, "icons/speaker.svg"},
+        {EDITING, [] { return settings::SettingsTexts::current().editing; }, "icons/scissors.svg"},
     };
 }
 
@@ -222,4 +225,4 @@ std::vector<fw::AnyElement> sound_page_rows(const Page& page,
     }
 }
 
-}  // namespace settings
+}  // namespace shell::settings

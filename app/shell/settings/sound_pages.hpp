@@ -14,7 +14,7 @@
 #include "app/shell/settings/pages.hpp"
 #include "sound/host/devices.hpp"
 
-namespace settings {
+namespace shell::settings {
 
 // Where the device rows' lists come from, and what choosing an output does.
 struct AudioDevices {
@@ -40,4 +40,4 @@ inline constexpr std::array<std::uint32_t, 11> NEW_FILE_RATES = {
 inline constexpr std::array<std::uint16_t, 17> TEMPOS = {
     60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 220, 240};
 
-}  // namespace settings
+}  // namespace shell::settings

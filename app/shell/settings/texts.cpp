@@ -2,7 +2,7 @@
 
 #include "app/i18n/text_rows.hpp"
 
-namespace i18n {
+namespace shell::settings {
 
 namespace {
 
@@ -10,26 +10,26 @@ template <std::size_t L>
 struct Make {
     static constexpr SettingsTexts make() {
         SettingsTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/shell/settings/settings_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
 
-constexpr auto RECORDS = text_rows::records<SettingsTexts, Make>();
+constexpr auto RECORDS = i18n::text_rows::records<SettingsTexts, Make>();
 
 }  // namespace
 
-const SettingsTexts& SettingsTexts::of(Language language) {
+const SettingsTexts& SettingsTexts::of(i18n::Language language) {
     return RECORDS.at(static_cast<std::size_t>(language));
 }
 
 const SettingsTexts& SettingsTexts::current() {
-    return of(language::current());
+    return of(i18n::language::current());
 }
 
-std::vector<NamedText> SettingsTexts::named(Language language) {
+std::vector<ui::texts::NamedText> SettingsTexts::named(i18n::Language language) {
     const SettingsTexts& texts = of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},
@@ -38,4 +38,4 @@ std::vector<NamedText> SettingsTexts::named(Language language) {
     };
 }
 
-}  // namespace i18n
+}  // namespace shell::settings

@@ -8,16 +8,16 @@
 #include "app/i18n/language.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
-namespace i18n {
+namespace shell::settings {
 
 struct SettingsTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/shell/settings/settings_texts.def"
 #undef I18N_TEXT
     static const SettingsTexts& current();
-    static const SettingsTexts& of(Language language);
+    static const SettingsTexts& of(i18n::Language language);
     // The record's texts in table order, for the placeholder check.
-    static std::vector<NamedText> named(Language language);
+    static std::vector<ui::texts::NamedText> named(i18n::Language language);
 };
 
-}  // namespace i18n
+}  // namespace shell::settings

@@ -30,28 +30,28 @@ fw::AnyElement title_bar(fw::Window& window, fw::App& app) {
             .text_size(13)
             .font_weight(600)
             .text_color(fw::pack::theme_color(app, "foreground"))
-            .child(fw::text(std::string(i18n::SettingsTexts::current().settings)))));
+            .child(fw::text(std::string(settings::SettingsTexts::current().settings)))));
     return ui::chrome::TitleBar{.leading = std::move(leading)}.render(window, app);
 }
 
-std::string_view icon_of(const st::Page& page, const std::vector<st::AppPage>& pages) {
+std::string_view icon_of(const settings::Page& page, const std::vector<settings::AppPage>& pages) {
     switch (page.kind) {
-        case st::Page::Kind::General:
+        case settings::Page::Kind::General:
             return "icons/sliders-horizontal.svg";
-        case st::Page::Kind::Appearance:
+        case settings::Page::Kind::Appearance:
             return "icons/sun-moon.svg";
-        case st::Page::Kind::Application:
-            for (const st::AppPage& listed : pages) {
+        case settings::Page::Kind::Application:
+            for (const settings::AppPage& listed : pages) {
                 if (listed.name == page.name) {
                     return listed.icon;
                 }
             }
             return {};
-        case st::Page::Kind::AiConnect:
+        case settings::Page::Kind::AiConnect:
             return "icons/bot.svg";
-        case st::Page::Kind::Models:
+        case settings::Page::Kind::Models:
             return "icons/hard-drive-download.svg";
-        case st::Page::Kind::About:
+        case settings::Page::Kind::About:
             return "icons/info.svg";
     }
     return {};
@@ -62,7 +62,7 @@ std::string_view icon_of(const st::Page& page, const std::vector<st::AppPage>& p
 Settings::Settings(fw::Window& window, fw::Context<Settings>& cx)
     : focus_(fw::FocusHandle::create()) {
     fw::App& app = cx.app();
-    if (const st::AppHooks* hooks = st::app_hooks(app)) {
+    if (const settings::AppHooks* hooks = settings::app_hooks(app)) {
         pages_ = hooks->pages;
     }
     const fw::WeakEntity<Settings> self = cx.weak_self();
@@ -71,21 +71,21 @@ Settings::Settings(fw::Window& window, fw::Context<Settings>& cx)
     }));
     subscriptions_.push_back(window.observe_appearance(
         [](fw::Window& w, fw::App& a) { ui::appearance::follow_system(w.appearance(), a); }));
-    if (std::optional<fw::Subscription> updates = st::watch_update_checker(cx)) {
+    if (std::optional<fw::Subscription> updates = settings::watch_update_checker(cx)) {
         subscriptions_.push_back(std::move(*updates));
     }
 }
 
-void Settings::show(const st::Page& page, fw::Context<Settings>& cx) {
+void Settings::show(const settings::Page& page, fw::Context<Settings>& cx) {
     page_ = page;
     cx.notify();
 }
 
-fw::AnyElement Settings::nav_item(const st::Page& page, bool narrow, fw::Window& window,
+fw::AnyElement Settings::nav_item(const settings::Page& page, bool narrow, fw::Window& window,
                                   fw::Context<Settings>& cx) {
     fw::App& app = cx.app();
     const bool current = page == page_;
-    const std::string title = st::page_title(page, pages_);
+    const std::string title = settings::page_title(page, pages_);
     fw::Div item =
         fw::div()
             .id("settings-" + std::string(page.key()))
@@ -101,7 +101,7 @@ fw::AnyElement Settings::nav_item(const st::Page& page, bool narrow, fw::Window&
             .a11y_selected(current)
             .text_size(13)
             .text_color(fw::pack::theme_color(app, "sidebar.foreground"))
-            .track_focus(elements::keyed_focus_handle(
+            .track_focus(ui::elements::keyed_focus_handle(
                 fw::ElementId("settings-" + std::string(page.key())), window))
             .on_click(
                 [self = cx.weak_self(), page](const fw::ClickEvent&, fw::Window&, fw::App& a) {
@@ -111,14 +111,14 @@ fw::AnyElement Settings::nav_item(const st::Page& page, bool narrow, fw::Window&
             .on_key_down([self = cx.weak_self(), page](const fw::KeyDownEvent& e, fw::Window& w,
                                                        fw::App& a) {
                 const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
                     fw::stop_propagation(w);
                     fw::prevent_default(w);
                     (void)self.update(
                         a, [&](Settings& s, fw::Context<Settings>& c) { s.show(page, c); });
                 }
             });
-    item = elements::with_focus_ring(std::move(item), ui::palette::current(app));
+    item = ui::elements::with_focus_ring(std::move(item), ui::palette::current(app));
     if (current) {
         item = std::move(item)
                    .bg(fw::pack::theme_color(app, "sidebar.accent.background"))
@@ -158,15 +158,15 @@ fw::AnyElement Settings::nav_item(const st::Page& page, bool narrow, fw::Window&
 
 fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
     fw::App& app = cx.app();
-    const std::string window_title(i18n::SettingsTexts::current().settings);
+    const std::string window_title(settings::SettingsTexts::current().settings);
     if (window.title() != window_title) {
         window.set_title(window_title);
     }
-    const bool narrow = window.viewport().size.width < st::NARROW_BELOW;
+    const bool narrow = window.viewport().size.width < settings::NARROW_BELOW;
     fw::Div list = fw::div()
                        .id("settings-pages")
                        .role(fw::Role::TabList)
-                       .a11y_name(std::string(i18n::SettingsTexts::current().settings))
+                       .a11y_name(std::string(settings::SettingsTexts::current().settings))
                        .flex()
                        .flex_col()
                        .flex_shrink_0()
@@ -178,7 +178,7 @@ fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
                        .bg(fw::pack::theme_color(app, "sidebar.background"))
                        .border_r(1)
                        .border_color(fw::pack::theme_color(app, "sidebar.border"));
-    for (const st::Page& page : st::listed_pages(pages_, app)) {
+    for (const settings::Page& page : settings::listed_pages(pages_, app)) {
         list = std::move(list).child(nav_item(page, narrow, window, cx));
     }
     return fw::into_any_element(
@@ -201,13 +201,14 @@ fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
                        .min_h(0)
                        .bg(fw::pack::theme_color(app, "background"))
                        .child(std::move(list))
-                       .child(st::render_page(page_, narrow ? st::Narrow::Yes : st::Narrow::No,
-                                              window, app))));
+                       .child(settings::render_page(
+                           page_, narrow ? settings::Narrow::Yes : settings::Narrow::No, window,
+                           app))));
 }
 
 }  // namespace shell::settings
 
-namespace settings {
+namespace shell::settings {
 
 namespace {
 
@@ -226,11 +227,11 @@ void open(fw::App& app) {
     if (activate_open_window(app)) {
         return;
     }
-    fw::WindowOptions options{.title = std::string(i18n::SettingsTexts::current().settings),
+    fw::WindowOptions options{.title = std::string(settings::SettingsTexts::current().settings),
                               .size = WINDOW_SIZE,
                               .minimum_size = MINIMUM_SIZE,
                               .frameless = true,
-                              .app_id = std::string(shell::app().id)};
+                              .app_id = std::string(services::app().id)};
     std::optional<fw::WeakEntity<shell::settings::Settings>> made;
     auto opened =
         fw::pack::open_window(app, std::move(options), [&made](fw::Window& w, fw::App& a) {
@@ -268,4 +269,4 @@ void open_page(const Page& page, fw::App& app) {
         });
 }
 
-}  // namespace settings
+}  // namespace shell::settings

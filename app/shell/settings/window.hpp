@@ -21,23 +21,23 @@ public:
 
     fw::AnyElement render(fw::Window& window, fw::Context<Settings>& cx);
 
-    const ::settings::Page& page() const { return page_; }
+    const settings::Page& page() const { return page_; }
     const fw::FocusHandle& focus_handle() const { return focus_; }
-    void show(const ::settings::Page& page, fw::Context<Settings>& cx);
+    void show(const settings::Page& page, fw::Context<Settings>& cx);
 
 private:
-    fw::AnyElement nav_item(const ::settings::Page& page, bool narrow, fw::Window& window,
+    fw::AnyElement nav_item(const settings::Page& page, bool narrow, fw::Window& window,
                             fw::Context<Settings>& cx);
 
-    ::settings::Page page_ = ::settings::Page::general();
-    std::vector<::settings::AppPage> pages_;
+    settings::Page page_ = settings::Page::general();
+    std::vector<settings::AppPage> pages_;
     std::vector<fw::Subscription> subscriptions_;
     fw::FocusHandle focus_;
 };
 
 }  // namespace shell::settings
 
-namespace settings {
+namespace shell::settings {
 
 inline constexpr fw::Size WINDOW_SIZE{760, 540};
 inline constexpr fw::Size MINIMUM_SIZE{480, 400};
@@ -57,4 +57,4 @@ void open(fw::App& app);
 // Opens it as `open` does, then shows the page.
 void open_page(const Page& page, fw::App& app);
 
-}  // namespace settings
+}  // namespace shell::settings

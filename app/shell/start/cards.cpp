@@ -64,7 +64,7 @@ namespace {
 fw::AnyElement task_card(TaskEntry entry, fw::Hsla fill, const Look& look, fw::Window& window) {
     ui::components::tooltip::Tip tip{
         .label = entry.title,
-        .description = entry.summary + " " + std::string(i18n::HomeTexts::current().opens_guide)};
+        .description = entry.summary + " " + std::string(home::HomeTexts::current().opens_guide)};
     const std::vector<fw::BoxShadow> lifted = lifted_shadow(look.dark);
     fw::Div card =
         fw::div()

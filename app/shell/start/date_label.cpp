@@ -62,7 +62,7 @@ std::string month_name(std::string_view names, unsigned month) {
 }  // namespace
 
 std::optional<std::string> recent_date_label(std::int64_t modified_ns, std::int64_t now_ns,
-                                             const i18n::HomeTexts& texts) {
+                                             const home::HomeTexts& texts) {
     const auto file = local_civil(modified_ns);
     const auto today = local_civil(now_ns);
     if (!file || !today) {
@@ -71,16 +71,16 @@ std::optional<std::string> recent_date_label(std::int64_t modified_ns, std::int6
     const std::int64_t days = day_number(*file) - day_number(*today);
     const std::string time = fmt::format("{:02}:{:02}", file->hour, file->minute);
     if (days == 0) {
-        return text::fill(texts.today_at, {{"time", time}});
+        return i18n::text::fill(texts.today_at, {{"time", time}});
     }
     if (days == -1) {
-        return text::fill(texts.yesterday_at, {{"time", time}});
+        return i18n::text::fill(texts.yesterday_at, {{"time", time}});
     }
     const std::string day = std::to_string(file->day);
     const std::string month = month_name(texts.month_names, file->month);
     const std::string year = std::to_string(file->year);
-    return text::fill(file->year == today->year ? texts.day_month : texts.day_month_year,
-                      {{"day", day}, {"month", month}, {"year", year}});
+    return i18n::text::fill(file->year == today->year ? texts.day_month : texts.day_month_year,
+                            {{"day", day}, {"month", month}, {"year", year}});
 }
 
 }  // namespace shell::home

@@ -14,6 +14,6 @@ namespace shell::home {
 // Times are nanoseconds since 1970-01-01 UTC, turned into local time by the
 // process's time zone; none when a time has no local form.
 std::optional<std::string> recent_date_label(std::int64_t modified_ns, std::int64_t now_ns,
-                                             const i18n::HomeTexts& texts);
+                                             const home::HomeTexts& texts);
 
 }  // namespace shell::home

@@ -53,7 +53,7 @@ std::vector<fw::BoxShadow> lifted_shadow(bool dark) {
 
 bool activates(const fw::KeyDownEvent& event) {
     const std::string& key = event.keystroke.key;
-    return (key == "enter" || key == "space") && elements::unmodified(event.keystroke);
+    return (key == "enter" || key == "space") && ui::elements::unmodified(event.keystroke);
 }
 
 fw::Div icon_row(fw::Role role, std::string name, float height, std::string_view icon,

@@ -55,8 +55,8 @@ bool activates(const fw::KeyDownEvent& event);
 template <class Action>
 fw::Div clickable(fw::Div box, const fw::ElementId& id, const Look& look, Action action,
                   fw::Window& window) {
-    box = std::move(box).id(id).track_focus(elements::keyed_focus_handle(id, window));
-    box = elements::with_focus_ring(std::move(box), *look.palette);
+    box = std::move(box).id(id).track_focus(ui::elements::keyed_focus_handle(id, window));
+    box = ui::elements::with_focus_ring(std::move(box), *look.palette);
     return std::move(box)
         .cursor_pointer()
         .on_mouse_down(fw::MouseButton::Left, [](const fw::MouseDownEvent&, fw::Window& w,

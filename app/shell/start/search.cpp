@@ -58,7 +58,7 @@ void add_files(std::string_view query, std::span<const fs::path> files,
                      [](const SearchHit& a, const SearchHit& b) { return a.score > b.score; });
 }
 
-std::string_view heading_of(HitKind kind, const i18n::HomeTexts& texts) {
+std::string_view heading_of(HitKind kind, const home::HomeTexts& texts) {
     switch (kind) {
         case HitKind::Task:
             return texts.start_with_task;
@@ -85,7 +85,7 @@ std::vector<SearchHit> collect_hits(std::string_view query, std::span<const Task
     return hits;
 }
 
-fw::AnyElement render_results(std::vector<SearchHit> hits, const i18n::HomeTexts& texts,
+fw::AnyElement render_results(std::vector<SearchHit> hits, const home::HomeTexts& texts,
                               const Look& look, OpenPath open, fw::Window& window, fw::App& app) {
     if (hits.empty()) {
         return ui::components::empty::empty_state("search-none", std::string(texts.nothing_found),

@@ -48,7 +48,7 @@ std::vector<SearchHit> collect_hits(std::string_view query, std::span<const Task
 using OpenPath = std::function<void(const std::filesystem::path&, fw::Window&, fw::App&)>;
 
 // The body while searching: the grouped rows, or "Nothing found".
-fw::AnyElement render_results(std::vector<SearchHit> hits, const i18n::HomeTexts& texts,
+fw::AnyElement render_results(std::vector<SearchHit> hits, const home::HomeTexts& texts,
                               const Look& look, OpenPath open, fw::Window& window, fw::App& app);
 
 }  // namespace search

@@ -16,62 +16,62 @@ namespace {
 
 struct TaskRow {
     std::string_view id;
-    std::string_view i18n::ProductTexts::* title;
-    std::string_view i18n::ProductTexts::* summary;
+    std::string_view home::ProductTexts::* title;
+    std::string_view home::ProductTexts::* summary;
     std::string_view keywords;
     std::string_view icon;
 };
 
 // The task list, in the order the editor numbers its tasks.
 constexpr std::array<TaskRow, TASK_COUNT> TASKS = {{
-    {"clean-podcast", &i18n::ProductTexts::task_0, &i18n::ProductTexts::task_0_summary,
+    {"clean-podcast", &home::ProductTexts::task_0, &home::ProductTexts::task_0_summary,
      "repair restore enhance essential sound", "icons/brush-cleaning.svg"},
-    {"voiceover", &i18n::ProductTexts::task_1, &i18n::ProductTexts::task_1_summary,
+    {"voiceover", &home::ProductTexts::task_1, &home::ProductTexts::task_1_summary,
      "record microphone narration", "icons/mic.svg"},
-    {"interview", &i18n::ProductTexts::task_2, &i18n::ProductTexts::task_2_summary,
+    {"interview", &home::ProductTexts::task_2, &home::ProductTexts::task_2_summary,
      "edit cut trim markers", "icons/scissors.svg"},
-    {"ringtone", &i18n::ProductTexts::task_3, &i18n::ProductTexts::task_3_summary,
+    {"ringtone", &home::ProductTexts::task_3, &home::ProductTexts::task_3_summary,
      "crop fade mp3 m4r", "icons/bell.svg"},
-    {"noise", &i18n::ProductTexts::task_4, &i18n::ProductTexts::task_4_summary,
+    {"noise", &home::ProductTexts::task_4, &home::ProductTexts::task_4_summary,
      "noise reduction denoise hiss", "icons/wind.svg"},
-    {"loudness", &i18n::ProductTexts::task_5, &i18n::ProductTexts::task_5_summary,
+    {"loudness", &home::ProductTexts::task_5, &home::ProductTexts::task_5_summary,
      "lufs normalize spotify youtube", "icons/gauge.svg"},
-    {"music-under-speech", &i18n::ProductTexts::task_6, &i18n::ProductTexts::task_6_summary,
+    {"music-under-speech", &home::ProductTexts::task_6, &home::ProductTexts::task_6_summary,
      "ducking multitrack mix", "icons/music.svg"},
-    {"batch", &i18n::ProductTexts::task_7, &i18n::ProductTexts::task_7_summary,
+    {"batch", &home::ProductTexts::task_7, &home::ProductTexts::task_7_summary,
      "batch convert many files", "icons/layers.svg"},
-    {"tone", &i18n::ProductTexts::task_8, &i18n::ProductTexts::task_8_summary,
+    {"tone", &home::ProductTexts::task_8, &home::ProductTexts::task_8_summary,
      "generate sine noise dtmf", "icons/audio-waveform.svg"},
 }};
 
 struct SampleRow {
-    std::string_view i18n::ProductTexts::* title;
-    std::string_view i18n::ProductTexts::* summary;
-    std::string_view i18n::ProductTexts::* length_label;
+    std::string_view home::ProductTexts::* title;
+    std::string_view home::ProductTexts::* summary;
+    std::string_view home::ProductTexts::* length_label;
 };
 
 // The samples' texts, in the order of `demo::SAMPLE_IDS`.
 constexpr std::array<SampleRow, demo::SAMPLE_IDS.size()> SAMPLES = {{
-    {&i18n::ProductTexts::sample_0, &i18n::ProductTexts::sample_0_summary,
-     &i18n::ProductTexts::sample_0_length},
-    {&i18n::ProductTexts::sample_1, &i18n::ProductTexts::sample_1_summary,
-     &i18n::ProductTexts::sample_1_length},
-    {&i18n::ProductTexts::sample_2, &i18n::ProductTexts::sample_2_summary,
-     &i18n::ProductTexts::sample_2_length},
-    {&i18n::ProductTexts::sample_3, &i18n::ProductTexts::sample_3_summary,
-     &i18n::ProductTexts::sample_3_length},
-    {&i18n::ProductTexts::sample_4, &i18n::ProductTexts::sample_4_summary,
-     &i18n::ProductTexts::sample_4_length},
-    {&i18n::ProductTexts::sample_5, &i18n::ProductTexts::sample_5_summary,
-     &i18n::ProductTexts::sample_5_length},
+    {&home::ProductTexts::sample_0, &home::ProductTexts::sample_0_summary,
+     &home::ProductTexts::sample_0_length},
+    {&home::ProductTexts::sample_1, &home::ProductTexts::sample_1_summary,
+     &home::ProductTexts::sample_1_length},
+    {&home::ProductTexts::sample_2, &home::ProductTexts::sample_2_summary,
+     &home::ProductTexts::sample_2_length},
+    {&home::ProductTexts::sample_3, &home::ProductTexts::sample_3_summary,
+     &home::ProductTexts::sample_3_length},
+    {&home::ProductTexts::sample_4, &home::ProductTexts::sample_4_summary,
+     &home::ProductTexts::sample_4_length},
+    {&home::ProductTexts::sample_5, &home::ProductTexts::sample_5_summary,
+     &home::ProductTexts::sample_5_length},
 }};
 
 struct StepRow {
     std::string_view action;  // the action id the editor reports when it is done
-    std::string_view i18n::ProductTexts::* text;
+    std::string_view home::ProductTexts::* text;
 };
 
-using T = i18n::ProductTexts;
+using T = home::ProductTexts;
 constexpr StepRow OPEN{"open", &T::step_open_recording};
 constexpr StepRow EXPORT{"export", &T::step_export};
 constexpr StepRow LOUDNESS{"loudness", &T::step_match_loudness};
@@ -120,10 +120,10 @@ TaskSetup task_setup(std::uint8_t task) {
     return TASK_GUIDES[task % TASK_COUNT].setup;
 }
 
-::learn::ActiveGuide task_guide(std::uint8_t task) {
-    const auto& texts = i18n::ProductTexts::current();
+sound_app::editor::guides::ActiveGuide task_guide(std::uint8_t task) {
+    const auto& texts = home::ProductTexts::current();
     const TaskRow& row = TASKS[task % TASK_COUNT];
-    ::learn::ActiveGuide guide{
+    sound_app::editor::guides::ActiveGuide guide{
         .id = std::make_shared<const std::string>("sound-" + std::string(row.id)),
         .performed = {},
         .title = std::string(texts.*row.title),
@@ -150,11 +150,11 @@ fw::Hsla SoundContent::product_colour(fw::App&) const {
 }
 
 std::string SoundContent::craft() const {
-    return std::string(i18n::ProductTexts::current().craft);
+    return std::string(home::ProductTexts::current().craft);
 }
 
 std::vector<TaskEntry> SoundContent::tasks() const {
-    const auto& texts = i18n::ProductTexts::current();
+    const auto& texts = home::ProductTexts::current();
     std::vector<TaskEntry> entries;
     for (std::uint8_t k = 0; k < TASKS.size(); ++k) {
         const TaskRow& row = TASKS[k];
@@ -171,7 +171,7 @@ std::vector<TaskEntry> SoundContent::tasks() const {
 }
 
 std::vector<TaskEntry> SoundContent::new_presets() const {
-    const auto& texts = i18n::ProductTexts::current();
+    const auto& texts = home::ProductTexts::current();
     auto file = [this](std::uint32_t rate, Channels channels) {
         return deferred([rate, channels](EditorActions& editor, fw::App& app) {
             editor.create_file(rate, channels, app);
@@ -193,11 +193,11 @@ std::optional<EntryAction> SoundContent::custom_new() const {
 }
 
 std::optional<std::string> SoundContent::custom_new_detail() const {
-    return std::string(i18n::ProductTexts::current().custom_detail);
+    return std::string(home::ProductTexts::current().custom_detail);
 }
 
 std::vector<TaskEntry> SoundContent::templates() const {
-    const auto& texts = i18n::ProductTexts::current();
+    const auto& texts = home::ProductTexts::current();
     return {{"template-podcast", std::string(texts.podcast), std::string(texts.podcast_summary),
              "podcast episode host guest", deferred([](EditorActions& editor, fw::App& app) {
                  editor.create_template_session(app);
@@ -206,7 +206,7 @@ std::vector<TaskEntry> SoundContent::templates() const {
 }
 
 std::vector<Sample> SoundContent::samples() const {
-    const auto& texts = i18n::ProductTexts::current();
+    const auto& texts = home::ProductTexts::current();
     std::vector<Sample> samples;
     for (std::size_t i = 0; i < SAMPLES.size(); ++i) {
         const SampleRow& row = SAMPLES[i];

@@ -60,7 +60,7 @@ TaskSetup task_setup(std::uint8_t task);
 
 // The guide a task is followed by, in the current language: id "sound-"
 // and the task's id, its title, its steps with the actions that do them.
-::learn::ActiveGuide task_guide(std::uint8_t task);
+sound_app::editor::guides::ActiveGuide task_guide(std::uint8_t task);
 
 class SoundContent final : public ProductContent {
 public:

@@ -98,7 +98,7 @@ void prompt_open_files(std::shared_ptr<StartHost> host, fw::Window& window, fw::
                {.files = true,
                 .directories = false,
                 .multiple = true,
-                .label = std::string(i18n::HomeTexts::current().open)});
+                .label = std::string(home::HomeTexts::current().open)});
            if (!chosen || !*chosen || (*chosen)->empty()) {
                co_return;
            }
@@ -120,8 +120,8 @@ enum class KeyUse : std::uint8_t { Taken, Passed };
 // `inner` in a box that records its bounds for the tour's coach marks
 // every frame under `name`.
 // The four coach marks of the first start's tour, in the current language.
-std::vector<ui::components::tour::TourStep> tour_steps() {
-    const auto& texts = i18n::HomeTexts::current();
+std::vector<ui::chrome::tour::TourStep> tour_steps() {
+    const auto& texts = home::HomeTexts::current();
     const auto shared = [](std::string_view text) {
         return std::make_shared<const std::string>(text);
     };
@@ -192,11 +192,11 @@ auto open_dropped(std::shared_ptr<StartHost> host) {
         std::ranges::copy_if(paths, std::back_inserter(openable),
                              [&](const fs::path& p) { return dropped_on->can_open(p); });
         if (openable.empty()) {
-            ui::toast::show({.text = std::make_shared<const std::string>(
-                                 i18n::HomeTexts::current().cannot_open_dropped),
-                             .sticky = ui::toast::Sticky::No,
-                             .action = std::nullopt},
-                            a);
+            ui::chrome::toast::show({.text = std::make_shared<const std::string>(
+                                         home::HomeTexts::current().cannot_open_dropped),
+                                     .sticky = ui::chrome::toast::Sticky::No,
+                                     .action = std::nullopt},
+                                    a);
             return;
         }
         dropped_on->open_paths(std::move(openable), w, a);
@@ -252,7 +252,7 @@ struct StartScreen::Frame {
     const ProductContent& content;
     Look look;
     fw::Hsla colour;
-    const i18n::HomeTexts& texts;
+    const home::HomeTexts& texts;
     std::string query;
     bool searching;
     float width;
@@ -267,7 +267,7 @@ struct StartScreen::Frame {
 
 StartScreen::StartScreen(fw::Context<StartScreen>& cx, std::shared_ptr<StartHost> host)
     : search(fw::pack::TextInputState::create(cx.app())),
-      tour(ui::components::tour::Tour::create(cx.app())),
+      tour(ui::chrome::tour::Tour::create(cx.app())),
       host_(std::move(host)),
       focus_(fw::FocusHandle::create()) {
     const ProductContent* content = host_->product_content(cx.app());
@@ -276,7 +276,7 @@ StartScreen::StartScreen(fw::Context<StartScreen>& cx, std::shared_ptr<StartHost
 }
 
 std::string StartScreen::search_placeholder() const {
-    const i18n::HomeTexts& texts = i18n::HomeTexts::current();
+    const home::HomeTexts& texts = home::HomeTexts::current();
     return std::string(offers_files ? texts.search_all : texts.search_tasks);
 }
 
@@ -401,7 +401,7 @@ fw::AnyElement StartScreen::render(fw::Window& window, fw::Context<StartScreen>&
     Frame frame{.content = *content,
                 .look = current_look(cx.app()),
                 .colour = content->product_colour(cx.app()),
-                .texts = i18n::HomeTexts::current(),
+                .texts = home::HomeTexts::current(),
                 .query = std::string(trimmed(search.read(cx.app()).text())),
                 .searching = false,
                 .width = content_width(*measured_width),
@@ -470,7 +470,7 @@ fw::AnyElement StartScreen::welcome_sheet(const ProductContent& content, fw::Win
                                           fw::Context<StartScreen>& cx) {
     auto weak = cx.weak_self();
     return WelcomeSheet{
-        .app_name = std::string(shell::app().name),
+        .app_name = std::string(services::app().name),
         .craft = content.craft(),
         .icon = content.icon(),
         .product_colour = content.product_colour(cx.app()),
@@ -501,10 +501,10 @@ void StartScreen::finish_welcome(WelcomeEnd end, fw::Window& window, fw::Context
     });
     if (end == WelcomeEnd::Start && !advanced) {
         switch_to(Tab::Home, Query::Cleared, cx);
-        tour.update(cx.app(), [&](ui::components::tour::Tour& t,
-                                  fw::Context<ui::components::tour::Tour>& inner) {
-            t.start(tour_steps(), window, inner);
-        });
+        tour.update(cx.app(),
+                    [&](ui::chrome::tour::Tour& t, fw::Context<ui::chrome::tour::Tour>& inner) {
+                        t.start(tour_steps(), window, inner);
+                    });
         return;
     }
     take_focus(cx);
@@ -513,7 +513,7 @@ void StartScreen::finish_welcome(WelcomeEnd end, fw::Window& window, fw::Context
 fw::AnyElement StartScreen::side_bar(const Frame& frame, fw::Window& window,
                                      fw::Context<StartScreen>& cx) {
     const Look& look = frame.look;
-    const std::string_view app_name = shell::app().name;
+    const std::string_view app_name = services::app().name;
     NavContext nav{.current = tab,
                    .searching = frame.searching,
                    .switch_to =
@@ -538,27 +538,28 @@ fw::AnyElement StartScreen::side_bar(const Frame& frame, fw::Window& window,
             .bg(look.sidebar)
             .border_r(1)
             .border_color(look.border)
-            .child(fw::div()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(12)
-                       .pt(4)
-                       .pb(20)
-                       .px(8)
-                       .child(icon_tile(frame.colour, frame.content.icon(), 40, 20, look))
-                       .child(fw::div()
-                                  .min_w(0)
-                                  .flex_col()
-                                  .child(ui::text_style::apply(
-                                      fw::div().text_color(look.text).child(std::string(app_name)),
-                                      {15, 20, 600}))
-                                  .child(ui::text_style::apply(
-                                      fw::div()
-                                          .text_color(look.text_muted)
-                                          .child(text::fill(frame.texts.version,
-                                                            {{"version", shell::VERSION}})),
-                                      {12, 16, 400}))))
+            .child(
+                fw::div()
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(12)
+                    .pt(4)
+                    .pb(20)
+                    .px(8)
+                    .child(icon_tile(frame.colour, frame.content.icon(), 40, 20, look))
+                    .child(fw::div()
+                               .min_w(0)
+                               .flex_col()
+                               .child(ui::text_style::apply(
+                                   fw::div().text_color(look.text).child(std::string(app_name)),
+                                   {15, 20, 600}))
+                               .child(ui::text_style::apply(
+                                   fw::div()
+                                       .text_color(look.text_muted)
+                                       .child(i18n::text::fill(frame.texts.version,
+                                                               {{"version", services::VERSION}})),
+                                   {12, 16, 400}))))
             .child(nav_item(nav, Tab::Home, "icons/house.svg", std::string(frame.texts.home),
                             std::nullopt, window));
     if (!frame.templates.empty()) {
@@ -590,7 +591,7 @@ fw::AnyElement StartScreen::side_bar(const Frame& frame, fw::Window& window,
 fw::AnyElement StartScreen::header(const Frame& frame, fw::Window& window,
                                    fw::Context<StartScreen>& cx) {
     const Look& look = frame.look;
-    const std::string_view app_name = shell::app().name;
+    const std::string_view app_name = services::app().name;
     if (frame.searching || tab == Tab::Home) {
         const std::optional<std::string> product_subtitle = frame.content.home_subtitle();
         fw::Div hint = fw::div().child(ui::components::kbd::Kbd{
@@ -618,10 +619,10 @@ fw::AnyElement StartScreen::header(const Frame& frame, fw::Window& window,
                                fw::div()
                                    .text_color(look.text_muted)
                                    .child(product_subtitle ? *product_subtitle
-                                                           : text::fill(frame.texts.subtitle,
-                                                                        {{"app", app_name}})),
+                                                           : i18n::text::fill(frame.texts.subtitle,
+                                                                              {{"app", app_name}})),
                                {14, 20, 400})))
-                .child(ui::components::tour::anchor(
+                .child(ui::chrome::tour::anchor(
                     "start-search",
                     fw::div().child(
                         fw::div()
@@ -658,7 +659,7 @@ fw::AnyElement StartScreen::header(const Frame& frame, fw::Window& window,
                 .child(search_field(*panel->search, std::string(frame.texts.search_guides), empty,
                                     std::nullopt, window, cx.app())));
     }
-    return page_header(look, text::fill(frame.texts.learn_title, {{"app", app_name}}),
+    return page_header(look, i18n::text::fill(frame.texts.learn_title, {{"app", app_name}}),
                        std::string(frame.texts.learn_subtitle), std::move(guide_search));
 }
 
@@ -720,7 +721,7 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
             .flex_col()
             .child(
                 section_header(std::string(frame.texts.start_with_task), std::move(see_all), look))
-            .child(ui::components::tour::anchor(
+            .child(ui::chrome::tour::anchor(
                 "start-tasks",
                 fw::div().child(fw::div()
                                     .id("start-tasks")
@@ -747,7 +748,7 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
         }
         column = std::move(column)
                      .child(section_header(std::string(frame.texts.new_file), {}, look))
-                     .child(ui::components::tour::anchor(
+                     .child(ui::chrome::tour::anchor(
                          "start-new", fw::div().child(fw::div()
                                                           .id("start-new")
                                                           .relative()
@@ -761,20 +762,20 @@ fw::AnyElement StartScreen::home_tab(Frame& frame, fw::Window& window,
 namespace {
 
 // The empty list's box: nothing opened yet, and the keys that open a file.
-fw::Div no_recent_files(const i18n::HomeTexts& texts, const Look& look) {
+fw::Div no_recent_files(const home::HomeTexts& texts, const Look& look) {
     const std::string open_keys = ui::components::kbd::format_keystroke("secondary-o");
-    return ui::components::tour::anchor(
+    return ui::chrome::tour::anchor(
         "start-recent",
-        fw::div().child(
-            fw::div()
-                .id("start-recent")
-                .relative()
-                .rounded(12)
-                .border(1)
-                .border_color(look.border)
-                .child(ui::components::empty::empty_state(
-                    "recent-empty", std::string(texts.no_recent),
-                    text::fill(texts.no_recent_hint, {{"keys", open_keys}}), "icons/inbox.svg"))));
+        fw::div().child(fw::div()
+                            .id("start-recent")
+                            .relative()
+                            .rounded(12)
+                            .border(1)
+                            .border_color(look.border)
+                            .child(ui::components::empty::empty_state(
+                                "recent-empty", std::string(texts.no_recent),
+                                i18n::text::fill(texts.no_recent_hint, {{"keys", open_keys}}),
+                                "icons/inbox.svg"))));
 }
 
 // A recent file's thumbnail, or its kind's icon and extension while it has
@@ -872,7 +873,7 @@ fw::AnyElement StartScreen::recent_card(const Frame& frame, std::size_t i, float
             .role(fw::Role::Button)
             .a11y_name(title)
             .a11y_description(subtitle)
-            .track_focus(elements::keyed_focus_handle(fmt::format("recent-{}", i), window))
+            .track_focus(ui::elements::keyed_focus_handle(fmt::format("recent-{}", i), window))
             .flex_col()
             .min_w(0)
             .cursor_pointer()
@@ -894,7 +895,7 @@ fw::AnyElement StartScreen::recent_card(const Frame& frame, std::size_t i, float
                                          {13, 18, 500}))
             .child(ui::text_style::apply(fw::div().text_color(look.text_muted).child(subtitle),
                                          {12, 16, 400}));
-    card = elements::with_focus_ring(std::move(card), *look.palette);
+    card = ui::elements::with_focus_ring(std::move(card), *look.palette);
     return context_menu_for_card(fw::into_any_element(std::move(card)), id, path);
 }
 
@@ -921,7 +922,7 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
     for (std::size_t i = 0; i < visible; ++i) {
         cards.push_back(recent_card(frame, i, picture_height, now, window, cx));
     }
-    return fw::into_any_element(std::move(section).child(ui::components::tour::anchor(
+    return fw::into_any_element(std::move(section).child(ui::chrome::tour::anchor(
         "start-recent", fw::div().child(fw::div()
                                             .id("start-recent")
                                             .relative()
@@ -932,7 +933,7 @@ fw::AnyElement StartScreen::recent_section(Frame& frame, fw::Window& window,
 
 fw::AnyElement StartScreen::context_menu_for_card(fw::AnyElement card, const fw::ElementId& id,
                                                   const fs::path& path) const {
-    const i18n::HomeTexts& texts = i18n::HomeTexts::current();
+    const home::HomeTexts& texts = home::HomeTexts::current();
     return fw::into_any_element(fw::pack::ContextMenu{
         .id = "context-menu-" + id.text(),
         .element = std::move(card),

@@ -110,7 +110,7 @@ public:
     bool welcome_choice = false;
     fw::Entity<fw::pack::TextInputState> search;
     // The first start's tour over the screen.
-    fw::Entity<ui::components::tour::Tour> tour;
+    fw::Entity<ui::chrome::tour::Tour> tour;
     // The search field's placeholder in the current language, so that a
     // change of language shows at once.
     std::string search_placeholder() const;

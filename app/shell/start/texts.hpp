@@ -9,16 +9,16 @@
 #include "app/i18n/language.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
-namespace i18n {
+namespace shell::home {
 
 struct HomeTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/shell/start/home_texts.def"
 #undef I18N_TEXT
     static const HomeTexts& current();
-    static const HomeTexts& of(Language language);
+    static const HomeTexts& of(i18n::Language language);
     // The texts with their field names, in table order.
-    static std::vector<NamedText> named(Language language);
+    static std::vector<ui::texts::NamedText> named(i18n::Language language);
 };
 
 struct ProductTexts {
@@ -26,8 +26,8 @@ struct ProductTexts {
 #include "app/shell/start/product_texts.def"
 #undef I18N_TEXT
     static const ProductTexts& current();
-    static const ProductTexts& of(Language language);
-    static std::vector<NamedText> named(Language language);
+    static const ProductTexts& of(i18n::Language language);
+    static std::vector<ui::texts::NamedText> named(i18n::Language language);
 };
 
-}  // namespace i18n
+}  // namespace shell::home

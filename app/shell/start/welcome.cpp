@@ -39,10 +39,10 @@ fw::Div labelled(const Look& look, std::string_view label, fw::AnyElement contro
 }  // namespace
 
 std::vector<LanguageChoice> language_choices() {
-    const auto& texts = i18n::HomeTexts::current();
+    const auto& texts = home::HomeTexts::current();
     std::vector<LanguageChoice> choices;
-    choices.push_back({text::fill(texts.same_as_system,
-                                  {{"language", i18n::native_name(i18n::system_language())}}),
+    choices.push_back({i18n::text::fill(texts.same_as_system,
+                                        {{"language", i18n::native_name(i18n::system_language())}}),
                        settings::FOLLOW_SYSTEM});
     for (std::uint8_t i = 0; i < i18n::LANGUAGE_COUNT; ++i) {
         choices.push_back({std::string(i18n::native_name(static_cast<i18n::Language>(i))), i});
@@ -80,15 +80,15 @@ fw::AnyElement language_column(const Look& look, fw::Window& window, fw::App& ap
                     return items;
                 },
             .width = std::nullopt,
-            .a11y_name = std::string(i18n::HomeTexts::current().language)}
+            .a11y_name = std::string(home::HomeTexts::current().language)}
             .render(window, app);
     return fw::into_any_element(
-        labelled(look, i18n::HomeTexts::current().language, std::move(dropdown)).flex_1().min_w(0));
+        labelled(look, home::HomeTexts::current().language, std::move(dropdown)).flex_1().min_w(0));
 }
 
 fw::AnyElement appearance_column(const Look& look, fw::Window& window, fw::App& app) {
     namespace segmented = ui::components::segmented;
-    const auto& shell_texts = i18n::ShellTexts::current();
+    const auto& shell_texts = ui::texts::ShellTexts::current();
     const auto stored = static_cast<std::size_t>(settings::app_part(app).shell.appearance);
     segmented::SegmentedControl control("welcome-appearance");
     for (std::string_view label : {shell_texts.appearance_system, shell_texts.appearance_light,
@@ -97,11 +97,10 @@ fw::AnyElement appearance_column(const Look& look, fw::Window& window, fw::App& 
     }
     control = std::move(control).selected(stored).on_change(
         [](std::size_t index, fw::Window&, fw::App& a) {
-            const auto chosen =
-                static_cast<ui::appearance::Appearance>(std::min<std::size_t>(index, 2));
+            const auto chosen = static_cast<settings::Appearance>(std::min<std::size_t>(index, 2));
             settings::change_app(a, [chosen](::Preferences& p) { p.shell.appearance = chosen; });
         });
-    return fw::into_any_element(labelled(look, i18n::HomeTexts::current().appearance,
+    return fw::into_any_element(labelled(look, home::HomeTexts::current().appearance,
                                          std::move(control).render(window, app))
                                     .flex_shrink_0());
 }
@@ -163,7 +162,7 @@ using Finish = std::shared_ptr<std::function<void(WelcomeEnd, fw::Window&, fw::A
 using Choose = std::shared_ptr<std::function<void(bool, fw::Window&, fw::App&)>>;
 
 // Skip, a quiet text button with its Escape shortcut in the tooltip.
-fw::Div skip_control(const Look& look, const i18n::HomeTexts& texts) {
+fw::Div skip_control(const Look& look, const home::HomeTexts& texts) {
     ui::components::tooltip::Tip skip_tip{.label = std::string(texts.welcome_skip),
                                           .shortcut = std::string("escape")};
     return fw::div()
@@ -188,7 +187,7 @@ fw::Div skip_control(const Look& look, const i18n::HomeTexts& texts) {
 // The product's icon, the welcome and its subtitle, and Skip.
 fw::Div welcome_header(const WelcomeSheet& sheet, const Look& look, const Finish& finish,
                        fw::Window& window) {
-    const auto& texts = i18n::HomeTexts::current();
+    const auto& texts = home::HomeTexts::current();
     return fw::div()
         .flex()
         .flex_row()
@@ -203,7 +202,7 @@ fw::Div welcome_header(const WelcomeSheet& sheet, const Look& look, const Finish
                 .flex_basis(0)
                 .min_w(0)
                 .flex_col()
-                .child(ui::text_style::apply(fw::div().text_color(look.text).child(text::fill(
+                .child(ui::text_style::apply(fw::div().text_color(look.text).child(i18n::text::fill(
                                                  texts.welcome_title, {{"app", sheet.app_name}})),
                                              {18, 24, 600}))
                 .child(ui::text_style::apply(fw::div()
@@ -218,13 +217,13 @@ fw::Div welcome_header(const WelcomeSheet& sheet, const Look& look, const Finish
 // The two ways to start: guided, or with every tool.
 fw::Div mode_cards(const WelcomeSheet& sheet, const Choose& choose, fw::Window& window,
                    fw::App& app) {
-    const auto& texts = i18n::HomeTexts::current();
+    const auto& texts = home::HomeTexts::current();
     return fw::div()
         .flex_col()
         .gap(10)
         .child(
             ChoiceCard{.id = "new",
-                       .title = text::fill(texts.welcome_new, {{"craft", sheet.craft}}),
+                       .title = i18n::text::fill(texts.welcome_new, {{"craft", sheet.craft}}),
                        .description = texts.welcome_new_hint,
                        .icon = "icons/compass.svg",
                        .selected = !sheet.advanced,
@@ -252,7 +251,7 @@ fw::Div start_row(const Finish& finish) {
         .gap(12)
         .child(fw::div().flex_grow(1).min_w(0))
         .child(
-            button::button("welcome-start", std::string(i18n::HomeTexts::current().welcome_start))
+            button::button("welcome-start", std::string(home::HomeTexts::current().welcome_start))
                 .variant(fw::pack::ButtonVariant::Primary)
                 .size(fw::pack::ButtonSize::Large)
                 .on_click(
@@ -263,7 +262,7 @@ fw::Div start_row(const Finish& finish) {
 
 fw::AnyElement WelcomeSheet::render(fw::Window& window, fw::App& app) && {
     const Look look = current_look(app);
-    const auto& texts = i18n::HomeTexts::current();
+    const auto& texts = home::HomeTexts::current();
     const Finish finish = std::make_shared<std::function<void(WelcomeEnd, fw::Window&, fw::App&)>>(
         std::move(on_finish));
     const Choose choose =
@@ -275,7 +274,7 @@ fw::AnyElement WelcomeSheet::render(fw::Window& window, fw::App& app) && {
         fw::div()
             .id("welcome-sheet")
             .role(fw::Role::Dialog)
-            .a11y_name(text::fill(texts.welcome_title, {{"app", app_name}}))
+            .a11y_name(i18n::text::fill(texts.welcome_title, {{"app", app_name}}))
             .trap_focus()
             .w(580)
             .max_w(fw::relative(1))

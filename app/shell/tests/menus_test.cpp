@@ -97,7 +97,7 @@ class MenusTest : public ::testing::Test {
 protected:
     void SetUp() override {
         i18n::language::store(0);
-        dsp::set_translate(i18n::translate_effect_text);
+        dsp::set_translate(ui::texts::translate_effect_text);
     }
     void TearDown() override {
         i18n::language::store(0);
@@ -120,7 +120,7 @@ TEST_F(MenusTest, CheckMarksFollowThePreferencesAndTheAppearance) {
     inputs.preferences.metronome = true;
     inputs.preferences.spectrum = true;
     inputs.preferences.shell.mode = settings::Mode::Advanced;
-    inputs.appearance = ui::appearance::Appearance::Dark;
+    inputs.appearance = settings::Appearance::Dark;
     const std::string tree = dump(menu_bar(inputs));
     for (const char* line :
          {"  Snap | sound::ToggleSnap\n", "  Close gaps | sound::ToggleRipple | checked\n",
@@ -163,32 +163,32 @@ TEST_F(MenusTest, AnotherLanguageChangesEveryLabelEffectsAndGroupsToo) {
     const fw::Menu effects = menu_bar(defaults()).at(2);
     const auto& clean_up = std::get<fw::Menu>(effects.items[4].kind);
     EXPECT_EQ(std::get<fw::MenuAction>(clean_up.items.front().kind).label,
-              i18n::translate_effect_text("Reduce noise"));
+              ui::texts::translate_effect_text("Reduce noise"));
     EXPECT_EQ(tree.find("\nEdit\n"), std::string::npos);
     EXPECT_TRUE(tree.starts_with("Datei\n"));
 }
 
 TEST_F(MenusTest, EveryLanguageKeepsTheEnglishPlaceholdersAndGivesEveryText) {
     const std::vector<NamedMenuText> english = named_texts(i18n::Language::English);
-    std::vector<i18n::NamedText> english_texts;
+    std::vector<ui::texts::NamedText> english_texts;
     for (const NamedMenuText& t : english) {
         english_texts.push_back({t.field, t.text});
     }
     for (std::uint8_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
-        std::vector<i18n::NamedText> other;
+        std::vector<ui::texts::NamedText> other;
         for (const NamedMenuText& t : named_texts(static_cast<i18n::Language>(l))) {
             EXPECT_FALSE(t.text.empty()) << t.field;
             other.push_back({t.field, t.text});
         }
-        EXPECT_TRUE(i18n::placeholder_faults("menus", english_texts, other).empty());
+        EXPECT_TRUE(ui::texts::placeholder_faults("menus", english_texts, other).empty());
     }
 }
 
 TEST_F(MenusTest, BuildingInstallsTheMenusAndReplacesTheOnesBefore) {
-    shell::set_app(shell::APP_INFO);
+    services::set_app(services::APP_INFO);
     fw::testing::TestApp app;
     app.set_menus({fw::Menu{"Old", {}}});
-    ui::appearance::Appearance light = ui::appearance::Appearance::Light;
+    settings::Appearance light = settings::Appearance::Light;
     app.set_global(light);
     build_menu_bar(app);
     ASSERT_EQ(app.menus().size(), 7u);

@@ -240,14 +240,15 @@ struct Sheets final : commands::SheetOpener {
     void generate(Editor& editor, EditorContext& cx) override { open_generate(editor, cx); }
     void batch(Editor&, EditorContext& cx) override {
         in_main_window(cx.app(), [](fw::Window& w, fw::App& a) {
-            sheets::open_batch_sheet(
+            sound_app::editor::sheets::batch::open_batch_sheet(
                 settings::app_part(a), w, a,
                 [](fw::App& inner) {
                     std::vector<sound_app::editor::Favourite> list;
                     in_editor(inner, [&](Editor& e, EditorContext&) { list = e.favourites; });
                     return list;
                 },
-                [](fw::Window&, fw::App& inner, const sheets::BatchValues& values) {
+                [](fw::Window&, fw::App& inner,
+                   const sound_app::editor::sheets::batch::BatchValues& values) {
                     in_editor(inner, [&](Editor& e, EditorContext& ecx) {
                         commands::BatchJob job;
                         job.inputs = values.files;
@@ -300,7 +301,7 @@ struct Tools final : commands::DocumentTools {
     }
     void analyze(Editor& editor, EditorContext& cx) override { editor.on_analyze(cx); }
     void transcribe(Editor& editor, EditorContext& cx) override {
-        ::transcribe::on_transcribe(editor, cx);
+        ml::transcribe::on_transcribe(editor, cx);
     }
 };
 
@@ -326,7 +327,7 @@ fw::Div register_actions(fw::Div root, const fw::WeakEntity<Editor>& editor) {
 }
 
 void install_sheet_openers(fw::App& app) {
-    app.set_global(sound_app::editor::view::ClipTimeOpener{
+    app.set_global(sound_app::editor::view::tools::ClipTimeOpener{
         std::make_shared<fw::Fn<void(fw::Window&, fw::App&)>>(
             [](fw::Window&, fw::App& a) { open_clip_time(a); })});
     app.set_global(sound_app::editor::RenameOpener{

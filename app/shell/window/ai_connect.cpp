@@ -65,7 +65,7 @@ void install_ai_connect(fw::App& app) {
     app.set_global(AiConnectLink{std::move(mirror)});
     // The menu's "AI Connect Settings…", the page the title bar's chip opens.
     app.on_action<shell::AiConnectSettings>([](const shell::AiConnectSettings&, fw::App& a) {
-        ::settings::open_page(::settings::Page::ai_connect(), a);
+        settings::open_page(settings::Page::ai_connect(), a);
     });
 }
 

@@ -18,8 +18,8 @@ using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 using sound_app::editor::EditorGlobal;
 
-std::shared_ptr<::settings::AudioDevices> audio_devices(std::shared_ptr<audio::host::Host> host) {
-    auto devices = std::make_shared<::settings::AudioDevices>();
+std::shared_ptr<settings::AudioDevices> audio_devices(std::shared_ptr<audio::host::Host> host) {
+    auto devices = std::make_shared<settings::AudioDevices>();
     devices->list = [host](audio::Direction direction, std::string_view system_choice) {
         return host ? audio::list_devices(*host, direction, system_choice)
                     : std::vector<audio::DeviceEntry>{};
@@ -39,12 +39,12 @@ std::shared_ptr<::settings::AudioDevices> audio_devices(std::shared_ptr<audio::h
 
 void install_app_hooks(fw::App& app, std::shared_ptr<audio::host::Host> host) {
     auto devices = audio_devices(std::move(host));
-    ::settings::install_app_hooks(
-        app, ::settings::AppHooks{
-                 .pages = ::settings::sound_pages(),
+    settings::install_app_hooks(
+        app, settings::AppHooks{
+                 .pages = settings::sound_pages(),
                  .rows =
-                     [devices](const ::settings::Page& page, fw::Window& window, fw::App& a) {
-                         return ::settings::sound_page_rows(page, devices, window, a);
+                     [devices](const settings::Page& page, fw::Window& window, fw::App& a) {
+                         return settings::sound_page_rows(page, devices, window, a);
                      },
                  .has_recent_documents = [](fw::App& a) { return has_recent_files(a); },
                  .clear_recent_documents = [](fw::App& a) { clear_recent_files(a); },
@@ -61,7 +61,7 @@ void clear_recent_files(fw::App& app) {
     if (auto editor = EditorGlobal::get(app)) {
         editor->update(app, [](Editor& e, EditorContext& cx) {
             e.recent_files.paths.clear();
-            if (auto folder = shell::data_dir()) {
+            if (auto folder = services::data_dir()) {
                 (void)e.recent_files.save(*folder);
             }
             cx.notify();
@@ -71,20 +71,20 @@ void clear_recent_files(fw::App& app) {
 
 void open_settings_page(fw::App& app, std::string_view page) {
     if (page == "AI Connect") {
-        ::settings::open_page(::settings::Page::ai_connect(), app);
+        settings::open_page(settings::Page::ai_connect(), app);
         return;
     }
     if (page == "General") {
-        ::settings::open_page(::settings::Page::general(), app);
+        settings::open_page(settings::Page::general(), app);
         return;
     }
-    for (const ::settings::AppPage& known : ::settings::sound_pages()) {
+    for (const settings::AppPage& known : settings::sound_pages()) {
         if (known.name == page) {
-            ::settings::open_page(::settings::Page::application(known.name), app);
+            settings::open_page(settings::Page::application(known.name), app);
             return;
         }
     }
-    ::settings::open(app);
+    settings::open(app);
 }
 
 }  // namespace shell::window

@@ -7,7 +7,7 @@ namespace shell::window {
 ChildViews main_window_child_views(fw::App& app) {
     return {
         .start_screen = make_start_screen(app),
-        .tour = ui::components::tour::Tour::create(app),
+        .tour = ui::chrome::tour::Tour::create(app),
         .learn_panel = learn::LearnPanel::create(app),
     };
 }

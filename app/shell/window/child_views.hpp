@@ -17,7 +17,7 @@ struct ChildViews {
     // empty state with Open.
     std::optional<fw::Entity<home::view::StartScreen>> start_screen;
     // Drawn over everything while it runs.
-    std::optional<fw::Entity<ui::components::tour::Tour>> tour;
+    std::optional<fw::Entity<ui::chrome::tour::Tour>> tour;
     // The help column's; without it the column stays closed.
     std::optional<fw::Entity<learn::LearnPanel>> learn_panel;
 };

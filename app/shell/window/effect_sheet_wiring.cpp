@@ -29,7 +29,7 @@ void open_when_idle(fw::AnyWindowHandle window, fw::App& app, Start start) {
             return;
         }
         std::optional<sheets::EffectSheetStart> begun =
-            start(editor->read(a), settings::current_mode(a));
+            start(editor->read(a), ui::appearance::current_mode(a));
         if (!begun) {
             return;
         }

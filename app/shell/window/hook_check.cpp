@@ -30,13 +30,13 @@ void add_empty(const Table* table, std::vector<std::string>& empty) {
 std::vector<std::string> empty_hooks(fw::App& app) {
     namespace view = sound_app::editor::view;
     std::vector<std::string> empty;
-    add_empty(app.try_global<view::PanelSheets>(), empty);
-    add_empty(app.try_global<view::ClipTimeOpener>(), empty);
+    add_empty(app.try_global<sound_app::editor::view::panels::PanelSheets>(), empty);
+    add_empty(app.try_global<sound_app::editor::view::tools::ClipTimeOpener>(), empty);
     add_empty(app.try_global<sound_app::editor::RenameOpener>(), empty);
     add_empty(app.try_global<::settings::ChangeEffects>(), empty);
-    add_empty(app.try_global<::learn::Practice>(), empty);
+    add_empty(app.try_global<learn::Practice>(), empty);
     add_empty(app.try_global<shell::menus::AiConnectHook>(), empty);
-    add_empty(static_cast<const ::settings::AppHooks*>(::settings::app_hooks(app)), empty);
+    add_empty(static_cast<const settings::AppHooks*>(settings::app_hooks(app)), empty);
     return empty;
 }
 

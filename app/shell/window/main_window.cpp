@@ -46,7 +46,8 @@ using editor::EditorContext;
 class JournalOff final : public editor::Journal {
 public:
     std::optional<journal::StateFolder> open(std::uint32_t) override { return std::nullopt; }
-    std::expected<void, std::string> write_info(std::uint32_t, const journal::Info&) override {
+    std::expected<void, std::string> write_info(std::uint32_t,
+                                                const services::journal::Info&) override {
         return std::unexpected("the recovery journal is off for this run");
     }
     void discard(std::uint32_t) override {}
@@ -98,27 +99,27 @@ editor::EditorServices editor_services(fw::App& app, fw::Window& built,
     services.playback = std::make_unique<play::EnginePlayback>(
         play::PlaybackConfig{.host = std::move(host),
                              .preferences = [&app] { return playback_preferences(app); },
-                             .take_folder = play::default_take_folder(shell::app().name)},
+                             .take_folder = play::default_take_folder(services::app().name)},
         *services.clock);
     services.prompter = window_prompter(app, window);
     services.saver = std::make_unique<editor::EditorSaver>();
     services.journal = this_runs_journal();
-    services.toasts = ui::toast::layer_service(app);
+    services.toasts = ui::chrome::toast::layer_service(app);
     services.shell = window_shell(app, window);
     services.feeds = window_feeds(built);
     services.cache_jobs =
         std::make_unique<editor::BackgroundCacheJobs>(app, codec::media_decoder());
-    services.data_folder = shell::data_dir();
+    services.data_folder = services::data_dir();
     services.tick = EditorTick{};
     return services;
 }
 
 fw::WindowOptions main_window_options() {
-    return {.title = std::string(shell::app().name),
+    return {.title = std::string(services::app().name),
             .size = MAIN_WINDOW_SIZE,
             .minimum_size = MAIN_WINDOW_MINIMUM,
             .frameless = true,
-            .app_id = std::string(shell::app().id)};
+            .app_id = std::string(services::app().id)};
 }
 
 // Keeps what is unsaved in this run's journal when the app quits; the
@@ -126,7 +127,7 @@ fw::WindowOptions main_window_options() {
 void keep_unsaved_at_quit(fw::App& app) {
     app.on_app_quit([](fw::App& a) -> fw::Task<> {
         if (auto editor = editor::EditorGlobal::get(a)) {
-            journal::finish_quit(editor->update(
+            services::journal::finish_quit(editor->update(
                 a, [](Editor& e, EditorContext&) { return e.keep_all_for_recovery(); }));
         }
         co_return;
@@ -146,7 +147,7 @@ void open_handed_over(fw::App& app, std::span<const std::filesystem::path> paths
     (void)window.update(app, [](fw::Window& w, fw::App&) { w.activate(); });
 }
 
-void start_inbox_task(fw::App& app, fw::Receiver<inbox::Paths> forwarded,
+void start_inbox_task(fw::App& app, fw::Receiver<services::inbox::Paths> forwarded,
                       fw::AnyWindowHandle window) {
     app.spawn([forwarded = std::move(forwarded), window](fw::AsyncApp cx) -> fw::Task<> {
            while (auto paths = co_await forwarded.recv()) {
@@ -176,14 +177,14 @@ void EditorTick::operator()(Editor& editor, EditorContext& cx) {
     }
 }
 
-std::vector<journal::Entry> take_over_recovery(
+std::vector<services::journal::Entry> take_over_recovery(
     const std::optional<std::filesystem::path>& data_folder) {
     if (!data_folder) {
         return {};
     }
-    const std::filesystem::path root = *data_folder / journal::RECOVERY_FOLDER_NAME;
-    auto kept = journal::scan_sessions(root);
-    journal::start_session(root);
+    const std::filesystem::path root = *data_folder / services::journal::RECOVERY_FOLDER_NAME;
+    auto kept = services::journal::scan_sessions(root);
+    services::journal::start_session(root);
     return kept;
 }
 
@@ -194,10 +195,10 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     std::shared_ptr<audio::host::Host> host(audio::host::make_pulse_host());
     install_app_hooks(app, host);
     shell::menus::build_menu_bar(app);
-    auto kept = take_over_recovery(shell::data_dir());
+    auto kept = take_over_recovery(services::data_dir());
 
     std::optional<fw::Entity<Editor>> created;
-    std::optional<fw::WeakEntity<ui::components::tour::Tour>> tour;
+    std::optional<fw::WeakEntity<ui::chrome::tour::Tour>> tour;
     const std::vector<std::filesystem::path> files = launch_files(app, start);
     auto recent = std::move(start.state.recent);
     auto opened =

@@ -27,7 +27,7 @@ struct MainWindowStart {
     std::vector<std::filesystem::path> files;
     sound_app::editor::Editor::Demo demo = sound_app::editor::Editor::Demo::No;
     // What later starts hand over through the inbox.
-    fw::Receiver<inbox::Paths> forwarded;
+    fw::Receiver<services::inbox::Paths> forwarded;
 };
 
 // The editor's 40 ms tick as the main window runs it: playback on every
@@ -42,7 +42,7 @@ struct EditorTick {
 
 // The journal entries earlier runs kept, then this run's locked session
 // folder; nothing and no folder without a data folder.
-std::vector<journal::Entry> take_over_recovery(
+std::vector<services::journal::Entry> take_over_recovery(
     const std::optional<std::filesystem::path>& data_folder);
 
 // Opens the main window; the error says why it could not.

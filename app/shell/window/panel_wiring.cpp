@@ -6,7 +6,8 @@
 namespace shell::window {
 
 void install_panel_sheets(fw::App& app) {
-    sound_app::editor::view::PanelSheets& sheets = sound_app::editor::view::panel_sheets(app);
+    sound_app::editor::view::panels::PanelSheets& sheets =
+        sound_app::editor::view::panels::panel_sheets(app);
     sheets.open_rack_item = [](std::size_t item, fw::App& a) {
         if (const auto window = main_window_handle(a)) {
             open_rack_item_sheet(*window, a, item);

@@ -236,8 +236,7 @@ fw::AnyElement export_button(fw::Window& window, fw::App& app) {
                        .render(window, app))
             .child(fw::canvas(
                        [window_id](fw::Bounds bounds, fw::Window&, fw::App& a) {
-                           ui::components::tour::TourAnchors::record(window_id, "export", bounds,
-                                                                     a);
+                           ui::chrome::tour::TourAnchors::record(window_id, "export", bounds, a);
                        },
                        [](fw::Bounds, fw::Window&, fw::App&) {})
                        .absolute()
@@ -290,21 +289,26 @@ std::string_view save_state_text(SaveState state) {
     return texts.edited;
 }
 
-HistoryButton undo_button(const history::History& history) {
+HistoryButton undo_button(const sound_app::editor::history::History& history) {
     if (!history.can_undo()) {
         return {std::string(WindowTexts::current().undo), true};
     }
-    const auto label = i18n::translate_app_text(history.current_step().label.text());
-    return {text::fill(i18n::AppTexts::current().undo_step, {{"step", label}}), false};
+    const auto label =
+        sound_app::editor::app_texts::translate_app_text(history.current_step().label.text());
+    return {i18n::text::fill(sound_app::editor::app_texts::AppTexts::current().undo_step,
+                             {{"step", label}}),
+            false};
 }
 
-HistoryButton redo_button(const history::History& history) {
+HistoryButton redo_button(const sound_app::editor::history::History& history) {
     if (!history.can_redo()) {
         return {std::string(WindowTexts::current().redo), true};
     }
-    const auto label =
-        i18n::translate_app_text(history.steps()[history.current() + 1].label.text());
-    return {text::fill(i18n::AppTexts::current().redo_step, {{"step", label}}), false};
+    const auto label = sound_app::editor::app_texts::translate_app_text(
+        history.steps()[history.current() + 1].label.text());
+    return {i18n::text::fill(sound_app::editor::app_texts::AppTexts::current().redo_step,
+                             {{"step", label}}),
+            false};
 }
 
 std::optional<AiChip> ai_chip(const AiConnectStatus* status) {
@@ -320,9 +324,10 @@ std::optional<AiChip> ai_chip(const AiConnectStatus* status) {
                       status->working ? ChipDot::Primary : ChipDot::Muted};
     }
     if (status->working) {
-        return AiChip{text::fill(texts.client_working, {{"client", *named}}), ChipDot::Primary};
+        return AiChip{i18n::text::fill(texts.client_working, {{"client", *named}}),
+                      ChipDot::Primary};
     }
-    return AiChip{text::fill(texts.client_connected, {{"client", *named}}), ChipDot::Success};
+    return AiChip{i18n::text::fill(texts.client_connected, {{"client", *named}}), ChipDot::Success};
 }
 
 MainView::MainView(fw::Entity<Editor> editor, ChildViews views, fw::Context<MainView>& cx)
@@ -355,7 +360,7 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
     fw::frame_of(window).note_rendered_view(editor_.id());
     const Editor& editor = editor_.read(app);
     const OpenDocument* document = editor.active_document();
-    window.set_title(document ? document->display_name : std::string(shell::app().name));
+    window.set_title(document ? document->display_name : std::string(services::app().name));
 
     // A sheet or dialog keeps the focus it took, or its Escape would reach
     // the sound area instead: a document opened just before it was drawn
@@ -369,7 +374,7 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
         // The editor's layout keeps its sound area's focus under the same
         // id in this view, so this is the handle it tracks.
         const fw::FocusHandle area =
-            ::elements::keyed_focus_handle(std::string(SOUND_AREA_ID), window);
+            ui::elements::keyed_focus_handle(std::string(SOUND_AREA_ID), window);
         if (!area.is_focused(window)) {
             fw::focus(window, area);
         }
@@ -415,7 +420,7 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
     if (views_.tour) {
         root = std::move(root).child(*views_.tour);
     }
-    if (auto toast = ui::toast::ToastLayer::render(window, app)) {
+    if (auto toast = ui::chrome::toast::ToastLayer::render(window, app)) {
         root = std::move(root).child(std::move(*toast));
     }
     if (!first_frame_noted_) {
@@ -456,7 +461,7 @@ fw::AnyElement MainView::content(fw::Window& window, fw::Context<MainView>& cx) 
                         [](fw::Window& w, fw::App&) { fw::dispatch_action(w, sound::Open{}); })
                 .render(window, app)));
     }
-    return sound_app::editor::view::main_layout(editor_, window, app);
+    return sound_app::editor::view::layout::main_layout(editor_, window, app);
 }
 
 }  // namespace shell::window

@@ -33,8 +33,8 @@ struct HistoryButton {
     bool disabled = false;
     friend bool operator==(const HistoryButton&, const HistoryButton&) = default;
 };
-HistoryButton undo_button(const history::History& history);
-HistoryButton redo_button(const history::History& history);
+HistoryButton undo_button(const sound_app::editor::history::History& history);
+HistoryButton redo_button(const sound_app::editor::history::History& history);
 
 // What the AI Connect session publishes for the title bar's chip, as an app
 // global; no chip while it is missing or off.

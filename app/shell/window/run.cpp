@@ -39,7 +39,7 @@ void install_listeners(fw::App& app) {
     app.on_action<shell::Quit>(
         [](const shell::Quit&, fw::App& a) { a.defer([](fw::App& later) { quit(later); }); });
     app.on_action<shell::OpenSettings>(
-        [](const shell::OpenSettings&, fw::App& a) { ::settings::open(a); });
+        [](const shell::OpenSettings&, fw::App& a) { settings::open(a); });
 }
 
 // Closing the main window ends the app, whatever else is open; without a
@@ -85,14 +85,14 @@ void install_preferences(fw::App& app, const Preferences& preferences) {
     // The effect catalogue's texts follow the language through this lookup,
     // which reads the current language on every call; a later change needs
     // no second install.
-    dsp::set_translate(i18n::translate_effect_text);
-    sound_app::editor::texts::set_translate(i18n::translate_app_text);
-    ::settings::set_mode(shell.mode, app);
+    dsp::set_translate(ui::texts::translate_effect_text);
+    sound_app::editor::texts::set_translate(sound_app::editor::app_texts::translate_app_text);
+    ui::appearance::set_mode(shell.mode, app);
     app.set_global(::settings::PreferencesGlobal{::settings::persisted(preferences)});
     app.set_global(::settings::ChangeEffects{
-        .set_appearance = [](ui::appearance::Appearance appearance,
+        .set_appearance = [](::settings::Appearance appearance,
                              fw::App& a) { ui::appearance::set_appearance(appearance, a); },
-        .set_mode = [](::settings::Mode mode, fw::App& a) { ::settings::set_mode(mode, a); },
+        .set_mode = [](::settings::Mode mode, fw::App& a) { ui::appearance::set_mode(mode, a); },
         .set_reduced_motion = [](bool on,
                                  fw::App& a) { fw::pack::set_reduced_motion_preference(on, a); },
     });
@@ -122,7 +122,7 @@ void quit(fw::App& app) {
 std::expected<void, std::string> run(fw::App& app, Handover handover) {
     ::settings::StartupState state = handover.loader->join();
     install_preferences(app, state.preferences);
-    ui::logo::install_source(app, std::string(shell::app().logo_svg));
+    ui::chrome::logo::install_source(app, std::string(services::app().logo_svg));
     app.bind_keys(shell::shell_bindings());
     start_update_checks(app);
     follow_quit_requests(app, std::move(handover.quit_requests));

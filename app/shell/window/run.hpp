@@ -20,7 +20,7 @@ struct QuitRequest {};
 struct Handover {
     std::vector<std::filesystem::path> files;
     ::settings::StartupLoader* loader = nullptr;
-    fw::Receiver<inbox::Paths> forwarded;
+    fw::Receiver<services::inbox::Paths> forwarded;
     sound_app::editor::Editor::Demo demo = sound_app::editor::Editor::Demo::No;
     // Each request runs the quit sequence; the task ends with the channel.
     fw::Receiver<QuitRequest> quit_requests;

@@ -13,13 +13,14 @@ namespace shell::window {
 
 namespace {
 
-class ToastNotices final : public shell::ml::Notices {
+class ToastNotices final : public ml::models::Notices {
 public:
     void toast(fw::App& app, std::string message, toasts::Sticky sticky) override {
-        ui::toast::show(
-            ui::toast::Toast{.text = std::make_shared<const std::string>(std::move(message)),
-                             .sticky = sticky,
-                             .action = std::nullopt},
+        ui::chrome::toast::show(
+            ui::chrome::toast::Toast{
+                .text = std::make_shared<const std::string>(std::move(message)),
+                .sticky = sticky,
+                .action = std::nullopt},
             app);
     }
 };
@@ -27,7 +28,7 @@ public:
 }  // namespace
 
 void offer_speech_models(fw::App& app) {
-    auto& offered = shell::ml::Models::global(app).offered;
+    auto& offered = ml::models::Models::global(app).offered;
     for (const std::string_view id : SPEECH_MODEL_IDS) {
         if (std::ranges::find(offered, id) == offered.end()) {
             offered.emplace_back(id);
@@ -37,10 +38,10 @@ void offer_speech_models(fw::App& app) {
 
 void register_speech_models(fw::App& app) {
     offer_speech_models(app);
-    app.set_global(shell::ml::NoticeService{std::make_shared<ToastNotices>()});
-    if (auto folder = shell::ml::models_dir()) {
+    app.set_global(ml::models::NoticeService{std::make_shared<ToastNotices>()});
+    if (auto folder = ml::models::models_dir()) {
         app.background()
-            .spawn([folder = *folder] { shell::ml::clean_leftovers(folder, shell::app().id); })
+            .spawn([folder = *folder] { ml::models::clean_leftovers(folder, services::app().id); })
             .detach();
     }
 }

@@ -55,7 +55,7 @@ commands::FileChannels file_channels(home::Channels channels) {
 // document or sheet comes either way.
 void follow_task_guide(fw::App& app, std::uint8_t task) {
     if (::settings::app_part(app).shell.show_guides) {
-        ::learn::follow_guide(app, home::task_guide(task));
+        learn::follow_guide(app, home::task_guide(task));
     }
 }
 
@@ -97,7 +97,7 @@ void start_task(Editor& e, EditorContext& cx, std::uint8_t task) {
         case home::TaskSetup::EmptyRecording:
             commands::create_file(e, cx, 0, commands::FileChannels::Mono);
             if (auto* made = e.active_document()) {
-                made->display_name = std::string(i18n::ProductTexts::current().recording_name);
+                made->display_name = std::string(home::ProductTexts::current().recording_name);
             }
             follow_task_guide(app, task);
             return;
@@ -136,7 +136,7 @@ public:
     void create_template_session(fw::App& app) override {
         in_editor(app, [](Editor& e, EditorContext& cx) {
             add_podcast_session(e, cx, EpisodeTracks::All,
-                                std::string(i18n::ProductTexts::current().podcast));
+                                std::string(home::ProductTexts::current().podcast));
         });
     }
     void open_new_file_sheet(fw::App& app) override { dispatch(app, sound::NewFile{}); }
@@ -173,8 +173,8 @@ public:
     WindowStartHost() : content_(std::make_shared<WindowEditorActions>()) {}
 
     const home::ProductContent* product_content(fw::App&) override { return &content_; }
-    void open_settings(fw::App& app) override { ::settings::open(app); }
-    bool has_guides(fw::App&) override { return !::learn::catalogue().empty(); }
+    void open_settings(fw::App& app) override { settings::open(app); }
+    bool has_guides(fw::App&) override { return !learn::catalogue().empty(); }
     std::optional<home::LearnTab> learn_panel(float width, fw::Window&, fw::App& app) override {
         if (!panel_) {
             panel_ = learn::LearnPanel::create(app, learn::Presentation::Large);
@@ -199,18 +199,18 @@ private:
 
 // What a guide's "Show me" does before its coach mark: the side panels
 // shown and the page the guide begins on.
-void prepare_for_guide(Editor& editor, ::learn::Prepare prepare) {
+void prepare_for_guide(Editor& editor, learn::Prepare prepare) {
     editor.panels.panels_shown = true;
     switch (prepare) {
-        case ::learn::Prepare::None:
+        case learn::Prepare::None:
             break;
-        case ::learn::Prepare::FixesTab:
+        case learn::Prepare::FixesTab:
             editor.panels.right_tab = sound_app::editor::RightTab::Fixes;
             break;
-        case ::learn::Prepare::MarkersTab:
+        case learn::Prepare::MarkersTab:
             editor.panels.right_tab = sound_app::editor::RightTab::Markers;
             break;
-        case ::learn::Prepare::EffectsTab:
+        case learn::Prepare::EffectsTab:
             editor.panels.left_tab = sound_app::editor::LeftTab::Effects;
             break;
     }
@@ -218,9 +218,9 @@ void prepare_for_guide(Editor& editor, ::learn::Prepare prepare) {
 
 }  // namespace
 
-void install_practice(fw::App& app, fw::WeakEntity<ui::components::tour::Tour> tour) {
+void install_practice(fw::App& app, fw::WeakEntity<ui::chrome::tour::Tour> tour) {
     auto content = std::make_shared<home::SoundContent>(std::make_shared<WindowEditorActions>());
-    app.set_global(::learn::Practice{
+    app.set_global(learn::Practice{
         .open_sample =
             [content](std::string_view id, fw::Window& window, fw::App& a) {
                 for (const home::Sample& sample : content->samples()) {
@@ -240,16 +240,15 @@ void install_practice(fw::App& app, fw::WeakEntity<ui::components::tour::Tour> t
                 }
             },
         .show_tour_step =
-            [tour = std::move(tour)](const ::learn::ShowMe& show_me,
-                                     ui::components::tour::TourStep step, fw::Window& window,
-                                     fw::App& a) {
+            [tour = std::move(tour)](const learn::ShowMe& show_me, ui::chrome::tour::TourStep step,
+                                     fw::Window& window, fw::App& a) {
                 in_editor(a, [&](Editor& e, EditorContext& cx) {
                     prepare_for_guide(e, show_me.prepare);
                     cx.notify();
                     // Gone with the window: the guide shows no coach mark.
                     if (auto shown = tour.upgrade(a)) {
-                        shown->update(a, [&](ui::components::tour::Tour& t,
-                                             fw::Context<ui::components::tour::Tour>& tcx) {
+                        shown->update(a, [&](ui::chrome::tour::Tour& t,
+                                             fw::Context<ui::chrome::tour::Tour>& tcx) {
                             t.start({std::move(step)}, window, tcx);
                         });
                     }

@@ -23,6 +23,6 @@ void start_task(sound_app::editor::Editor& editor, sound_app::editor::EditorCont
 // The hooks a guide's "Show me" runs: a built-in sample opened as a new
 // document, a new voice recording, and the coach mark in the window's
 // `tour`.
-void install_practice(fw::App& app, fw::WeakEntity<ui::components::tour::Tour> tour);
+void install_practice(fw::App& app, fw::WeakEntity<ui::chrome::tour::Tour> tour);
 
 }  // namespace shell::window

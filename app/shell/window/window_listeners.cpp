@@ -14,11 +14,11 @@ using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 
 void set_appearance_choice(std::uint8_t choice, fw::App& app) {
-    if (choice > static_cast<std::uint8_t>(ui::appearance::Appearance::Dark)) {
+    if (choice > static_cast<std::uint8_t>(::settings::Appearance::Dark)) {
         return;
     }
     ::settings::change_shell(app, [choice](::settings::ShellPreferences& shell) {
-        shell.appearance = static_cast<ui::appearance::Appearance>(choice);
+        shell.appearance = static_cast<::settings::Appearance>(choice);
     });
 }
 
@@ -28,7 +28,9 @@ void open_dropped(const fw::WeakEntity<Editor>& editor,
     (void)editor.update(app, [&](Editor& e, EditorContext& cx) {
         namespace view = sound_app::editor::view;
         sound_app::editor::commands::open_dropped_files(
-            e, cx, paths, view::lane_under_pointer(e, view::canvas_bounds(app), pointer.y));
+            e, cx, paths,
+            sound_app::editor::view::timeline::lane_under_pointer(
+                e, sound_app::editor::view::canvas::canvas_bounds(app), pointer.y));
     });
 }
 
@@ -39,11 +41,11 @@ fw::Div attach_window_listeners(fw::Div root, const fw::WeakEntity<Editor>& edit
                 set_appearance_choice(action.value, app);
             })
         .on_action<shell::About>([](const shell::About&, fw::Window& window, fw::App& app) {
-            shell::open_about_dialog(window, app);
+            settings::open_about_dialog(window, app);
         })
         .on_action<shell::ContactSupport>(
             [](const shell::ContactSupport&, fw::Window&, fw::App& app) {
-                (void)app.platform().open_url("mailto:" + std::string(::settings::SUPPORT_ADDRESS));
+                (void)app.platform().open_url("mailto:" + std::string(settings::SUPPORT_ADDRESS));
             })
         .on_action<shell::Minimize>(
             [](const shell::Minimize&, fw::Window& window, fw::App&) { window.minimize(); })

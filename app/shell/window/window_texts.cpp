@@ -32,7 +32,7 @@ const WindowTexts& WindowTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> window_texts(i18n::Language language) {
+std::vector<ui::texts::NamedText> window_texts(i18n::Language language) {
     const WindowTexts& texts = WindowTexts::of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},

@@ -20,6 +20,6 @@ struct WindowTexts {
 };
 
 // The record's texts in table order, for the placeholder check.
-std::vector<i18n::NamedText> window_texts(i18n::Language language);
+std::vector<ui::texts::NamedText> window_texts(i18n::Language language);
 
 }  // namespace shell::window

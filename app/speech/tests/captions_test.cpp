@@ -6,9 +6,9 @@
 
 namespace {
 
-using transcribe::CaptionLine;
-using transcribe::Segment;
-using transcribe::Word;
+using ml::transcribe::CaptionLine;
+using ml::transcribe::Segment;
+using ml::transcribe::Word;
 
 Segment segment_of(std::vector<Word> words) {
     return {"", std::move(words), 0, 0};
@@ -71,12 +71,12 @@ TEST(CaptionLines, LinesBreakAtSentenceEndsPausesSpansAndLength) {
          {word_99 + " " + accented_100}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(texts(transcribe::caption_lines(c.segments)), c.lines) << c.name;
+        EXPECT_EQ(texts(ml::transcribe::caption_lines(c.segments)), c.lines) << c.name;
     }
 }
 
 TEST(CaptionLines, ALineStartsAtItsFirstWordAndEndsAtItsLatestEnd) {
-    const auto lines = transcribe::caption_lines(
+    const auto lines = ml::transcribe::caption_lines(
         {segment_of({{"one", 2, 5, 1}, {"two", 1, 3, 1}, {"three.", 3, 4, 1}})});
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0].text, "one two three.");
@@ -88,7 +88,7 @@ TEST(CaptionLines, ALineStartsAtItsFirstWordAndEndsAtItsLatestEnd) {
 TEST(CaptionLines, NaNTimesCountAsFitting) {
     const double nan = std::nan("");
     const auto lines =
-        transcribe::caption_lines({segment_of({{"one", nan, nan, 1}, {"two", 100, 101, 1}})});
+        ml::transcribe::caption_lines({segment_of({{"one", nan, nan, 1}, {"two", 100, 101, 1}})});
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0].word_count, 2U);
     EXPECT_DOUBLE_EQ(lines[0].end, 101);

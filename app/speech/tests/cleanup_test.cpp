@@ -53,11 +53,12 @@ protected:
 };
 
 TEST(CatalogueName, UnsafeCharactersBecomeUnderscores) {
-    EXPECT_EQ(shell::ml::catalogue_file_name("zz.zelm.sound"), "zz.zelm.sound.txt");
-    EXPECT_EQ(shell::ml::catalogue_file_name("a b/c"), "a_b_c.txt");
-    EXPECT_EQ(shell::ml::catalogue_file_name("zz.é"), "zz._.txt");
-    EXPECT_EQ(shell::ml::catalogue_file_name(std::string(100, 'a')), std::string(96, 'a') + ".txt");
-    EXPECT_EQ(shell::ml::catalogue_file_name(std::string(100, '\xff')),
+    EXPECT_EQ(ml::models::catalogue_file_name("zz.zelm.sound"), "zz.zelm.sound.txt");
+    EXPECT_EQ(ml::models::catalogue_file_name("a b/c"), "a_b_c.txt");
+    EXPECT_EQ(ml::models::catalogue_file_name("zz.é"), "zz._.txt");
+    EXPECT_EQ(ml::models::catalogue_file_name(std::string(100, 'a')),
+              std::string(96, 'a') + ".txt");
+    EXPECT_EQ(ml::models::catalogue_file_name(std::string(100, '\xff')),
               std::string(96, '_') + ".txt");
 }
 
@@ -67,7 +68,7 @@ TEST_F(Cleanup, WritesTheCatalogueAndRemovesUnlistedVersions) {
     version_folder("small/0");
     version_folder("other/1");  // a model only another application lists
     write_text(models_ / "base/readme", "a plain file stays");
-    shell::ml::clean_leftovers(models_, "zz.zelm.sound", list_);
+    ml::models::clean_leftovers(models_, "zz.zelm.sound", list_);
     EXPECT_EQ(read_text(models_ / ".catalogues/zz.zelm.sound.txt"), "base/2\nsmall/1\n");
     EXPECT_EQ(fs::status(models_ / ".catalogues").permissions() & fs::perms::all,
               fs::perms::owner_all);
@@ -83,11 +84,11 @@ TEST_F(Cleanup, YoungCataloguesOfOthersProtectTheirVersions) {
     version_folder("small/0");
     const fs::path young = models_ / ".catalogues/zz.zelm.photo.txt";
     write_text(young, "base/1\r\n");
-    age_by(young, shell::ml::CATALOGUE_KEPT, std::chrono::seconds(-5));
+    age_by(young, ml::models::CATALOGUE_KEPT, std::chrono::seconds(-5));
     const fs::path old = models_ / ".catalogues/zz.zelm.video.txt";
     write_text(old, "small/0\n");
-    age_by(old, shell::ml::CATALOGUE_KEPT, std::chrono::seconds(5));
-    shell::ml::clean_leftovers(models_, "zz.zelm.sound", list_);
+    age_by(old, ml::models::CATALOGUE_KEPT, std::chrono::seconds(5));
+    ml::models::clean_leftovers(models_, "zz.zelm.sound", list_);
     EXPECT_TRUE(fs::exists(models_ / "base/1"));
     EXPECT_TRUE(fs::exists(young));
     EXPECT_FALSE(fs::exists(old));
@@ -97,9 +98,9 @@ TEST_F(Cleanup, YoungCataloguesOfOthersProtectTheirVersions) {
 TEST_F(Cleanup, OversizedCatalogueIsNeitherReadNorDeleted) {
     version_folder("base/1");
     const fs::path big = models_ / ".catalogues/big.txt";
-    write_text(big, "base/1\n" + std::string(shell::ml::MAX_CATALOGUE_BYTES - 6, '#'));
-    ASSERT_EQ(fs::file_size(big), shell::ml::MAX_CATALOGUE_BYTES + 1);
-    shell::ml::clean_leftovers(models_, "zz.zelm.sound", list_);
+    write_text(big, "base/1\n" + std::string(ml::models::MAX_CATALOGUE_BYTES - 6, '#'));
+    ASSERT_EQ(fs::file_size(big), ml::models::MAX_CATALOGUE_BYTES + 1);
+    ml::models::clean_leftovers(models_, "zz.zelm.sound", list_);
     EXPECT_TRUE(fs::exists(big));
     EXPECT_FALSE(fs::exists(models_ / "base/1"));
 }
@@ -109,22 +110,22 @@ TEST_F(Cleanup, StaleWorkFilesGoAfterADay) {
     const fs::path stale = models_ / ".partial/base-2-model.bin.2.part";
     write_text(fresh, "x");
     write_text(stale, "x");
-    age_by(fresh, shell::ml::WORK_FILE_KEPT, std::chrono::seconds(-5));
-    age_by(stale, shell::ml::WORK_FILE_KEPT, std::chrono::seconds(5));
-    shell::ml::clean_leftovers(models_, "zz.zelm.sound", list_);
+    age_by(fresh, ml::models::WORK_FILE_KEPT, std::chrono::seconds(-5));
+    age_by(stale, ml::models::WORK_FILE_KEPT, std::chrono::seconds(5));
+    ml::models::clean_leftovers(models_, "zz.zelm.sound", list_);
     EXPECT_TRUE(fs::exists(fresh));
     EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST_F(Cleanup, VersionFolderWithABadNameStays) {
     version_folder("base/\xff");
-    shell::ml::clean_leftovers(models_, "zz.zelm.sound", list_);
+    ml::models::clean_leftovers(models_, "zz.zelm.sound", list_);
     EXPECT_TRUE(fs::exists(models_ / "base/\xff"));
 }
 
 TEST_F(Cleanup, EmptyListWritesAnEmptyCatalogue) {
     version_folder("base/1");
-    shell::ml::clean_leftovers(models_, "zz.zelm.sound", ml::ModelList{});
+    ml::models::clean_leftovers(models_, "zz.zelm.sound", ml::ModelList{});
     EXPECT_EQ(read_text(models_ / ".catalogues/zz.zelm.sound.txt"), "");
     EXPECT_TRUE(fs::exists(models_ / "base/1"));  // models outside the list are not entered
 }

@@ -65,7 +65,7 @@ struct SpeechSetup {
     ::ml::ModelList served_list;
 
     SpeechSetup() {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         fs::create_directories(served_model.parent_path());
         speech_testing::write_file(
             served_model, speech_testing::tiny_model(speech_testing::tiny_parameters()).bytes);
@@ -114,7 +114,7 @@ struct Transcribing : editor::testing::ScratchDataHome, editor::testing::EditorF
         app.open_window({200, 100}, fw::testing::builds_root<BlankView>());
 
     Transcribing() {
-        auto& models = shell::ml::Models::global(app);
+        auto& models = ml::models::Models::global(app);
         models.loopback_http = ::ml::http::LoopbackHttp::Allowed;
         models.list = &speech().served_list;
         auto voice = dsp::synth_voice(3.0, 140.0F, 11);
@@ -133,7 +133,8 @@ struct Transcribing : editor::testing::ScratchDataHome, editor::testing::EditorF
     }
 
     void transcribe() {
-        update([](Editor& editor, EditorContext& cx) { ::transcribe::on_transcribe(editor, cx); });
+        update(
+            [](Editor& editor, EditorContext& cx) { ml::transcribe::on_transcribe(editor, cx); });
         app.run_until_parked();
     }
 
@@ -166,12 +167,12 @@ struct Transcribing : editor::testing::ScratchDataHome, editor::testing::EditorF
 TEST(Transcription, CancellingTheQuestionStartsNothingAndTheNextCommandAsksAgain) {
     ASSERT_GT(speech().server->port(), 0);
     Transcribing t;
-    ASSERT_FALSE(shell::ml::is_installed(t.app, "speech-small"));
+    ASSERT_FALSE(ml::models::is_installed(t.app, "speech-small"));
     t.transcribe();
     t.app.prompts().expect_question().answer(1);
     t.app.run_until_parked();
     EXPECT_FALSE(t.read().transcription.model_id.has_value());
-    EXPECT_TRUE(shell::ml::Models::global(t.app).waiters["speech-small"].empty());
+    EXPECT_TRUE(ml::models::Models::global(t.app).waiters["speech-small"].empty());
     t.transcribe();
     t.app.prompts().expect_question().dismiss();
     t.app.run_until_parked();
@@ -183,7 +184,7 @@ TEST(Transcription, AMissingModelIsAskedForDownloadedAndTheMarkersComeInOneStep)
     ASSERT_GT(speech().server->port(), 0) << "the model server did not start";
     Transcribing t;
     const std::size_t steps_before = t.steps();
-    const auto& list = shell::ml::Models::global(t.app).model_list();
+    const auto& list = ml::models::Models::global(t.app).model_list();
     ASSERT_NE(::ml::find_model(list, "speech-small"), nullptr);
     ASSERT_TRUE(list.is_usable_here(*::ml::find_model(list, "speech-small")));
     ASSERT_TRUE(t.app.active_window().has_value());
@@ -198,7 +199,7 @@ TEST(Transcription, AMissingModelIsAskedForDownloadedAndTheMarkersComeInOneStep)
     EXPECT_FALSE(t.read().transcription.model_id.has_value());
     question.answer(0);
 
-    ASSERT_TRUE(t.run_until([&] { return shell::ml::is_installed(t.app, "speech-small"); }))
+    ASSERT_TRUE(t.run_until([&] { return ml::models::is_installed(t.app, "speech-small"); }))
         << "the model never arrived";
     ASSERT_TRUE(t.run_until([&] {
         return t.read().transcription.model_id.has_value() || t.markers() > 1;
@@ -246,7 +247,7 @@ TEST(Transcription, QuittingWhileTheModelDownloadsStopsTheDownloadBeforeTheAppIs
     // Served slowly, from a list that goes with the app, as a test's may.
     auto slow_list = std::make_unique<::ml::ModelList>(speech().served_list);
     slow_list->base_url = fmt::format("http://127.0.0.1:{}/slow", speech().server->port());
-    shell::ml::Models::global(t->app).list = slow_list.get();
+    ml::models::Models::global(t->app).list = slow_list.get();
     t->transcribe();
     t->app.prompts().expect_question().answer(0);
     ASSERT_TRUE(t->run_until([] { return threads_named(DOWNLOADING_THREAD) == 1; }))

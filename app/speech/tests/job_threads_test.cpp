@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-namespace shell::ml {
+namespace ml::models {
 namespace {
 
 using namespace std::chrono_literals;
@@ -70,4 +70,4 @@ TEST(JobThreads, AJobThatDoesNotStopIsLeftRunningOnWhatItOwns) {
 }
 
 }  // namespace
-}  // namespace shell::ml
+}  // namespace ml::models

@@ -29,7 +29,7 @@ struct Told {
     toasts::Sticky sticky;
 };
 
-struct RecordedNotices : shell::ml::Notices {
+struct RecordedNotices : ml::models::Notices {
     std::vector<Told> told;
     void toast(fw::App&, std::string message, toasts::Sticky sticky) override {
         told.push_back({std::move(message), sticky});
@@ -52,7 +52,7 @@ ml::Model model(std::string id, std::string name, std::uint64_t size = 3) {
 class ModelManager : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         data_ = fs::temp_directory_path() / fmt::format("speech-manager-{}", ::getpid());
         fs::remove_all(data_);
         environment_.set("XDG_DATA_HOME", data_);
@@ -61,8 +61,8 @@ protected:
         list_.model = {model("speech-base", "base"), model("speech-small", "small"),
                        model("runtime", "rt")};
         list_.model[1].needs = "runtime";
-        app_.set_global(shell::ml::NoticeService{notices_});
-        shell::ml::Models::global(app_).list = &list_;
+        app_.set_global(ml::models::NoticeService{notices_});
+        ml::models::Models::global(app_).list = &list_;
     }
     void TearDown() override { fs::remove_all(data_); }
 
@@ -74,7 +74,7 @@ protected:
 
     // Runs the app until the model's download has been handled.
     void finish_downloads(const std::string& id) {
-        for (int round = 0; round < 1000 && shell::ml::Models::global(app_).downloads.contains(id);
+        for (int round = 0; round < 1000 && ml::models::Models::global(app_).downloads.contains(id);
              ++round) {
             app_.run_until_parked();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -91,21 +91,21 @@ protected:
 };
 
 TEST(ModelsFolder, NamedFromTheIdentity) {
-    EXPECT_EQ(shell::ml::models_folder_name("zz.zelm.sound"), "zz.zelm.models");
-    EXPECT_EQ(shell::ml::models_folder_name("abc"), "abc.models");
+    EXPECT_EQ(ml::models::models_folder_name("zz.zelm.sound"), "zz.zelm.models");
+    EXPECT_EQ(ml::models::models_folder_name("abc"), "abc.models");
 }
 
 TEST_F(ModelManager, ModelsFolderIsInTheRoamingFolder) {
-    EXPECT_EQ(shell::ml::models_dir(), models_folder());
+    EXPECT_EQ(ml::models::models_dir(), models_folder());
 }
 
 TEST_F(ModelManager, AppModelsFollowTheOfferWithWhatTheyNeed) {
-    auto& models = shell::ml::Models::global(app_);
+    auto& models = ml::models::Models::global(app_);
     list_.model.push_back(model("speech-best", "best"));
     list_.model.back().needs = "runtime";
     models.offered = {"speech-small", "gone", "speech-best", "speech-base"};
     std::vector<std::string> ids;
-    for (const ml::Model* shown : shell::ml::app_models(app_)) {
+    for (const ml::Model* shown : ml::models::app_models(app_)) {
         ids.push_back(shown->id);
     }
     EXPECT_EQ(ids,
@@ -114,12 +114,12 @@ TEST_F(ModelManager, AppModelsFollowTheOfferWithWhatTheyNeed) {
 
 TEST_F(ModelManager, FailedDownloadIsToldOnceAndReleasesItsWaiters) {
     const auto window = open_window();
-    auto& models = shell::ml::Models::global(app_);
+    auto& models = ml::models::Models::global(app_);
     std::vector<bool> waited;
     models.waiters["speech-base"].emplace_back(
         window, [&waited](bool done, fw::Window&, fw::App&) { waited.push_back(done); });
-    shell::ml::download_model(app_, "speech-base");
-    shell::ml::download_model(app_, "speech-base");  // already running: nothing more
+    ml::models::download_model(app_, "speech-base");
+    ml::models::download_model(app_, "speech-base");  // already running: nothing more
     EXPECT_EQ(models.downloads.at("speech-base"), 0.0F);
     ASSERT_TRUE(models.runner);
     EXPECT_EQ(models.cancels.at("speech-base"), 1U);
@@ -148,39 +148,39 @@ TEST_F(ModelManager, CancelledDownloadIsNotToldAndReleasesItsWaiters) {
     list_.base_url = fmt::format("https://127.0.0.1:{}", ntohs(address.sin_port));
 
     const auto window = open_window();
-    auto& models = shell::ml::Models::global(app_);
+    auto& models = ml::models::Models::global(app_);
     std::vector<bool> waited;
     models.waiters["speech-base"].emplace_back(
         window, [&waited](bool done, fw::Window&, fw::App&) { waited.push_back(done); });
-    shell::ml::download_model(app_, "speech-base");
-    shell::ml::cancel_download(app_, "speech-small");  // not running: nothing happens
+    ml::models::download_model(app_, "speech-base");
+    ml::models::cancel_download(app_, "speech-small");  // not running: nothing happens
     // Cancelled once it has reached the server, which never answers.
     pollfd reached{.fd = listener, .events = POLLIN, .revents = 0};
     EXPECT_EQ(::poll(&reached, 1, 20000), 1) << "the download never reached the server";
     EXPECT_TRUE(models.downloads.contains("speech-base"));
-    shell::ml::cancel_download(app_, "speech-base");
+    ml::models::cancel_download(app_, "speech-base");
     finish_downloads("speech-base");
     ::close(listener);
     EXPECT_FALSE(models.downloads.contains("speech-base"));
     EXPECT_TRUE(notices_->told.empty());
     EXPECT_EQ(waited, std::vector{false});
-    EXPECT_FALSE(shell::ml::is_installed(list_, "speech-base"));
+    EXPECT_FALSE(ml::models::is_installed(list_, "speech-base"));
 }
 
 TEST_F(ModelManager, ChecksumFailuresHaveTheirOwnText) {
-    EXPECT_EQ(shell::ml::failure_message("the model file a does not match its checksum"),
+    EXPECT_EQ(ml::models::failure_message("the model file a does not match its checksum"),
               "The file arrived damaged and was thrown away. Try again.");
-    EXPECT_EQ(shell::ml::failure_message("download: the server answered 404"),
+    EXPECT_EQ(ml::models::failure_message("download: the server answered 404"),
               "The download did not finish: download: the server answered 404");
 }
 
 TEST_F(ModelManager, InstalledNeedsWhatTheModelNeeds) {
     write_text(models_folder() / "small/1/model.bin", "abc");
-    EXPECT_FALSE(shell::ml::is_installed(list_, "speech-small"));
+    EXPECT_FALSE(ml::models::is_installed(list_, "speech-small"));
     write_text(models_folder() / "rt/1/model.bin", "abc");
-    EXPECT_TRUE(shell::ml::is_installed(list_, "speech-small"));
-    EXPECT_FALSE(shell::ml::is_installed(list_, "unknown"));
-    shell::ml::delete_model(app_, "speech-small");
+    EXPECT_TRUE(ml::models::is_installed(list_, "speech-small"));
+    EXPECT_FALSE(ml::models::is_installed(list_, "unknown"));
+    ml::models::delete_model(app_, "speech-small");
     EXPECT_FALSE(fs::exists(models_folder() / "small"));
     EXPECT_TRUE(fs::exists(models_folder() / "rt/1/model.bin"));
 }
@@ -189,22 +189,22 @@ TEST_F(ModelManager, DamagedRuntimeIsRemovedAndTheAskedIdRecorded) {
     write_text(models_folder() / "small/1/model.bin", "abc");
     list_.model[1].file[0].sha256 = *ml::sha256_of_file(models_folder() / "small/1/model.bin");
     write_text(models_folder() / "rt/1/model.bin", "abc");  // its digest is "aaa…"
-    auto checked = shell::ml::checked_model_files(list_, "speech-small");
+    auto checked = ml::models::checked_model_files(list_, "speech-small");
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(), ml::Error::damaged("model.bin"));
     EXPECT_FALSE(fs::exists(models_folder() / "rt"));
     EXPECT_TRUE(fs::exists(models_folder() / "small/1/model.bin"));
-    EXPECT_TRUE(shell::ml::removed_damaged().take("speech-small"));
-    EXPECT_FALSE(shell::ml::removed_damaged().take("speech-small"));
-    EXPECT_EQ(shell::ml::checked_model_files(list_, "nothing").error(),
+    EXPECT_TRUE(ml::models::removed_damaged().take("speech-small"));
+    EXPECT_FALSE(ml::models::removed_damaged().take("speech-small"));
+    EXPECT_EQ(ml::models::checked_model_files(list_, "nothing").error(),
               ml::Error::not_installed("nothing"));
 }
 
 TEST_F(ModelManager, OnePromptPerModelAndItsAnswerReachesEveryWaiter) {
     const auto first = open_window();
     const auto second = open_window();
-    shell::ml::show_download_prompt(app_, "speech-small", first);
-    shell::ml::show_download_prompt(app_, "speech-small", second);
+    ml::models::show_download_prompt(app_, "speech-small", first);
+    ml::models::show_download_prompt(app_, "speech-small", second);
     app_.run_until_parked();
     auto& question = app_.prompts().expect_question();
     EXPECT_EQ(question.question().message, "Download the better speech model?");
@@ -213,7 +213,7 @@ TEST_F(ModelManager, OnePromptPerModelAndItsAnswerReachesEveryWaiter) {
         "1 MB, once. It then works offline on this computer, and nothing you open leaves it.");
     EXPECT_EQ(question.question().answers, (std::vector<std::string>{"Download", "Cancel"}));
     EXPECT_EQ(app_.prompts().pending(), 1U);
-    auto& models = shell::ml::Models::global(app_);
+    auto& models = ml::models::Models::global(app_);
     EXPECT_EQ(models.waiters.at("speech-small").size(), 2U);
     question.answer(1);
     EXPECT_FALSE(models.prompts_open.contains("speech-small"));
@@ -222,20 +222,20 @@ TEST_F(ModelManager, OnePromptPerModelAndItsAnswerReachesEveryWaiter) {
 }
 
 TEST_F(ModelManager, NoWindowNoOffer) {
-    shell::ml::offer_download(app_, "speech-base");
+    ml::models::offer_download(app_, "speech-base");
     EXPECT_EQ(app_.prompts().pending(), 0U);
-    EXPECT_TRUE(shell::ml::Models::global(app_).waiters.empty());
+    EXPECT_TRUE(ml::models::Models::global(app_).waiters.empty());
 }
 
 TEST_F(ModelManager, WithoutAListTheOfferSaysSoAndReleasesTheWaiters) {
     const auto window = open_window();
     ml::ModelList none;
-    auto& models = shell::ml::Models::global(app_);
+    auto& models = ml::models::Models::global(app_);
     models.list = &none;
     std::vector<bool> waited;
     models.waiters["speech-base"].emplace_back(
         window, [&waited](bool done, fw::Window&, fw::App&) { waited.push_back(done); });
-    shell::ml::offer_download(app_, "speech-base");
+    ml::models::offer_download(app_, "speech-base");
     EXPECT_EQ(app_.prompts().pending(), 0U);
     ASSERT_EQ(notices_->told.size(), 1U);
     EXPECT_EQ(notices_->told[0].message, "No models are available in this build.");
@@ -243,9 +243,9 @@ TEST_F(ModelManager, WithoutAListTheOfferSaysSoAndReleasesTheWaiters) {
 }
 
 TEST_F(ModelManager, JobHandleWakesTheInterfaceForVisibleSteps) {
-    auto jobs = std::make_shared<shell::ml::ModelJobs>();
+    auto jobs = std::make_shared<ml::models::ModelJobs>();
     auto job = jobs->add("download speech-base");
-    shell::ml::JobHandle handle(job, jobs->notifier());
+    ml::models::JobHandle handle(job, jobs->notifier());
     std::size_t sent = 0;
     app_.spawn([jobs, &sent](fw::AsyncApp) -> fw::Task<> {
             while (co_await jobs->notifications().recv()) {

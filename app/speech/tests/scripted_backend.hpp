@@ -9,21 +9,21 @@
 
 namespace speech_testing {
 
-using transcribe::EnginePiece;
+using ml::transcribe::EnginePiece;
 
 constexpr std::int32_t END_OF_TEXT = 50257;
 
 // Plays back one scripted piece per run and records what it was asked.
-struct ScriptedBackend : transcribe::SpeechBackend {
+struct ScriptedBackend : ml::transcribe::SpeechBackend {
     std::vector<EnginePiece> pieces;
     std::vector<std::string> languages_asked;
     std::vector<std::size_t> lengths_asked;
     bool wait_for_abort = false;
 
-    struct State : transcribe::DecodingState {
+    struct State : ml::transcribe::DecodingState {
         ScriptedBackend& backend;
         explicit State(ScriptedBackend& b) : backend(b) {}
-        std::expected<EnginePiece, std::string> run(const transcribe::PieceRun& run) override {
+        std::expected<EnginePiece, std::string> run(const ml::transcribe::PieceRun& run) override {
             const std::size_t index = backend.languages_asked.size();
             backend.languages_asked.push_back(run.language);
             backend.lengths_asked.push_back(run.samples.size());
@@ -41,7 +41,8 @@ struct ScriptedBackend : transcribe::SpeechBackend {
         }
     };
 
-    std::expected<std::unique_ptr<transcribe::DecodingState>, std::string> new_state() override {
+    std::expected<std::unique_ptr<ml::transcribe::DecodingState>, std::string> new_state()
+        override {
         return std::make_unique<State>(*this);
     }
     std::int32_t end_of_text_token() const override { return END_OF_TEXT; }

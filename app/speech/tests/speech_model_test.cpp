@@ -55,7 +55,7 @@ struct CancelledAtFirstReport : ml::Progress {
 std::vector<float> speech_like(double seconds) {
     auto voice = dsp::synth_voice(seconds, 140.0F, 11);
     EXPECT_TRUE(voice.has_value());
-    auto resampled = dsp::resample(*voice, transcribe::SAMPLE_RATE);
+    auto resampled = dsp::resample(*voice, ml::transcribe::SAMPLE_RATE);
     EXPECT_TRUE(resampled.has_value());
     const auto channel = resampled->channel(0);
     return {channel.begin(), channel.end()};
@@ -73,12 +73,12 @@ TEST_F(SpeechModel, TheRealEngineTranscribesATinyModelToTheEnd) {
     ASSERT_FALSE(progress.reported.empty());
     EXPECT_EQ(progress.reported.back(), 1.0F);
     double previous_start = 0;
-    for (const transcribe::Segment& segment : transcript->segments) {
+    for (const ml::transcribe::Segment& segment : transcript->segments) {
         EXPECT_FALSE(segment.words.empty());
         EXPECT_GE(segment.start, previous_start);
         EXPECT_LE(segment.start, segment.end);
         EXPECT_LE(segment.end, 2.0);
-        for (const transcribe::Word& word : segment.words) {
+        for (const ml::transcribe::Word& word : segment.words) {
             EXPECT_FALSE(word.text.empty());
             EXPECT_GE(word.start, 0.0);
             EXPECT_LE(word.start, word.end);

@@ -11,10 +11,10 @@
 
 namespace {
 
-using transcribe::EnginePiece;
-using transcribe::EngineSegment;
-using transcribe::EngineToken;
-using transcribe::Piece;
+using ml::transcribe::EnginePiece;
+using ml::transcribe::EngineSegment;
+using ml::transcribe::EngineToken;
+using ml::transcribe::Piece;
 
 using speech_testing::END_OF_TEXT;
 using speech_testing::ScriptedBackend;
@@ -31,7 +31,7 @@ EngineToken token(std::string text, std::int64_t start, std::int64_t end, float 
     return {id, std::move(text), p, start, end, -1};
 }
 
-std::vector<std::string> word_texts(const transcribe::Segment& segment) {
+std::vector<std::string> word_texts(const ml::transcribe::Segment& segment) {
     std::vector<std::string> texts;
     for (const auto& word : segment.words) {
         texts.push_back(word.text);
@@ -41,17 +41,17 @@ std::vector<std::string> word_texts(const transcribe::Segment& segment) {
 
 TEST(Pieces, LongRecordingsAreCutAtTheQuietestTenthOfASecond) {
     std::vector<float> samples(1'600'000, 0.5F);
-    EXPECT_EQ(transcribe::cut_into_pieces(samples), (std::vector<Piece>{{0, 1'600'000}}));
+    EXPECT_EQ(ml::transcribe::cut_into_pieces(samples), (std::vector<Piece>{{0, 1'600'000}}));
 
     samples.push_back(0.5F);  // 1,600,001: two pieces
     // A quiet frame at 85 s: the cut lands in its middle.
     std::fill_n(samples.begin() + 1'360'000, 1'600, 0.0F);
-    EXPECT_EQ(transcribe::cut_into_pieces(samples),
+    EXPECT_EQ(ml::transcribe::cut_into_pieces(samples),
               (std::vector<Piece>{{0, 1'360'800}, {1'360'800, 1'600'001}}));
 
     // Silence over the whole window: the first frame wins the tie.
     std::vector<float> silence(3'000'000, 0.0F);
-    const auto pieces = transcribe::cut_into_pieces(silence);
+    const auto pieces = ml::transcribe::cut_into_pieces(silence);
     ASSERT_EQ(pieces.size(), 3U);
     EXPECT_EQ(pieces[0], (Piece{0, 1'280'800}));
     EXPECT_EQ(pieces[1], (Piece{1'280'800, 2'561'600}));
@@ -89,7 +89,7 @@ TEST(Transcribe, InputIsCheckedBeforeAnythingRuns) {
 
 TEST(Transcribe, SixHoursAreAcceptedAndOneSampleMoreIsRefusedUnread) {
     // Reserved, never touched: the length check must refuse without reading.
-    const std::size_t bytes = (transcribe::LONGEST_INPUT + 1) * sizeof(float);
+    const std::size_t bytes = (ml::transcribe::LONGEST_INPUT + 1) * sizeof(float);
     void* memory =
         ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
@@ -97,8 +97,8 @@ TEST(Transcribe, SixHoursAreAcceptedAndOneSampleMoreIsRefusedUnread) {
     ml::Transcriber transcriber(std::shared_ptr<ScriptedBackend>(&engine, [](auto*) {}));
     Recorded progress;
     auto result = transcriber.transcribe(
-        std::span(static_cast<const float*>(memory), transcribe::LONGEST_INPUT + 1), std::nullopt,
-        progress);
+        std::span(static_cast<const float*>(memory), ml::transcribe::LONGEST_INPUT + 1),
+        std::nullopt, progress);
     ::munmap(memory, bytes);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text, "the recording is longer than six hours");
@@ -113,7 +113,7 @@ TEST(Segments, TokensBecomeWordsByTheirLeadingSpaceAndPunctuation) {
         {token(" Hello", 0, 40, 0.9F), token(" ,", 40, 45, 0.5F), token("world", 45, 90, 0.4F),
          token(" .", 90, 95, 0.2F), token("   ", 95, 96), token(" again", 100, 150, 0.8F),
          token("[_TT_5]", 150, 150, 1.0F, END_OF_TEXT + 3)}};
-    const auto segments = transcribe::collect_segments({{segment}, "en"}, END_OF_TEXT, 10.0);
+    const auto segments = ml::transcribe::collect_segments({{segment}, "en"}, END_OF_TEXT, 10.0);
     ASSERT_EQ(segments.size(), 1U);
     EXPECT_EQ(word_texts(segments[0]), (std::vector<std::string>{"Hello,world.", "again"}));
     EXPECT_EQ(segments[0].text, "Hello,world. again");
@@ -133,7 +133,7 @@ TEST(Segments, NoSpeechAndWordlessSegmentsAreDropped) {
             {0.0F, 300, 400, "blank", {token("  ", 300, 400)}},
         },
         ""};
-    const auto segments = transcribe::collect_segments(piece, END_OF_TEXT, 0.0);
+    const auto segments = ml::transcribe::collect_segments(piece, END_OF_TEXT, 0.0);
     ASSERT_EQ(segments.size(), 1U);
     EXPECT_EQ(segments[0].text, "kept");
 }
@@ -142,7 +142,7 @@ TEST(Segments, AlignedTimesMakeTokensFollowEachOtherAtMostASecondLong) {
     EngineSegment segment{0.0F, 100, 500, "a b", {token(" a", 100, 300), token(" b", 300, 500)}};
     segment.tokens[0].aligned = 350;  // 3.5 s: 2.5 s after the segment start
     segment.tokens[1].aligned = 340;  // before the previous end: held there
-    const auto segments = transcribe::collect_segments({{segment}, ""}, END_OF_TEXT, 0.0);
+    const auto segments = ml::transcribe::collect_segments({{segment}, ""}, END_OF_TEXT, 0.0);
     ASSERT_EQ(segments.size(), 1U);
     EXPECT_DOUBLE_EQ(segments[0].words[0].start, 2.5);
     EXPECT_DOUBLE_EQ(segments[0].words[0].end, 3.5);
@@ -156,15 +156,15 @@ TEST(Boundaries, WordsMoveOntoLoudFramesAndSilenceMovesNothing) {
     for (std::size_t i = 8'000; i < 16'000; ++i) {
         samples[i] = 0.5F * std::sin(0.1F * static_cast<float>(i));
     }
-    std::vector<transcribe::Segment> segments{{"hi", {{"hi", 0.2, 0.7, 1}}, 0.2, 0.7}};
-    transcribe::move_boundaries(segments, samples);
+    std::vector<ml::transcribe::Segment> segments{{"hi", {{"hi", 0.2, 0.7, 1}}, 0.2, 0.7}};
+    ml::transcribe::move_boundaries(segments, samples);
     EXPECT_NEAR(segments[0].words[0].start, 0.5, 1e-9);
     EXPECT_NEAR(segments[0].words[0].end, 1.0, 1e-9);
     EXPECT_DOUBLE_EQ(segments[0].start, segments[0].words[0].start);
     EXPECT_DOUBLE_EQ(segments[0].end, segments[0].words[0].end);
 
-    std::vector<transcribe::Segment> unmoved{{"hi", {{"hi", 0.2, 0.7, 1}}, 0.2, 0.7}};
-    transcribe::move_boundaries(unmoved, std::vector<float>(32'000, 0.0F));
+    std::vector<ml::transcribe::Segment> unmoved{{"hi", {{"hi", 0.2, 0.7, 1}}, 0.2, 0.7}};
+    ml::transcribe::move_boundaries(unmoved, std::vector<float>(32'000, 0.0F));
     EXPECT_DOUBLE_EQ(unmoved[0].words[0].start, 0.2);
     EXPECT_DOUBLE_EQ(unmoved[0].words[0].end, 0.7);
 }
@@ -225,19 +225,19 @@ TEST(Transcribe, ACancelIsSeenBeforeAPieceAndInsideOne) {
 }
 
 TEST(Transcribe, AnEngineFailureOrThrowIsAModelError) {
-    struct Failing : transcribe::SpeechBackend {
+    struct Failing : ml::transcribe::SpeechBackend {
         bool throws = false;
-        struct State : transcribe::DecodingState {
+        struct State : ml::transcribe::DecodingState {
             bool throws;
             explicit State(bool t) : throws(t) {}
-            std::expected<EnginePiece, std::string> run(const transcribe::PieceRun&) override {
+            std::expected<EnginePiece, std::string> run(const ml::transcribe::PieceRun&) override {
                 if (throws) {
                     throw std::runtime_error("boom");
                 }
                 return std::unexpected("out of memory");
             }
         };
-        std::expected<std::unique_ptr<transcribe::DecodingState>, std::string> new_state()
+        std::expected<std::unique_ptr<ml::transcribe::DecodingState>, std::string> new_state()
             override {
             return std::make_unique<State>(throws);
         }
@@ -259,7 +259,7 @@ TEST(Transcribe, ThreadsFollowTheProcessorCount) {
     const std::vector<std::pair<unsigned, int>> cases{{0, 4}, {1, 2}, {2, 2},
                                                       {7, 7}, {8, 8}, {64, 8}};
     for (const auto& [processors, threads] : cases) {
-        EXPECT_EQ(transcribe::engine_threads(processors), threads) << processors;
+        EXPECT_EQ(ml::transcribe::engine_threads(processors), threads) << processors;
     }
 }
 

@@ -34,7 +34,7 @@ document::SharedAudio spoken_audio() {
     return *document::AudioData::create(48'000, std::move(channels));
 }
 
-transcribe::EngineSegment sentence() {
+ml::transcribe::EngineSegment sentence() {
     return {0.0F,
             0,
             100,
@@ -57,7 +57,7 @@ struct Transcription : sound_app::editor::testing::ScratchDataHome,
     std::optional<sound_app::editor::JobStatus> final_status;
 
     Transcription() {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         engine->pieces = {{{sentence()}, "en"}};
         update([](Editor& editor, EditorContext& cx) {
             editor.push_document(
@@ -71,9 +71,9 @@ struct Transcription : sound_app::editor::testing::ScratchDataHome,
 
     void start() {
         update([this](Editor& editor, EditorContext& cx) {
-            transcribe::start_job(
+            ml::transcribe::start_job(
                 editor, cx,
-                [this](std::string_view, bool, const transcribe::JobTexts&)
+                [this](std::string_view, bool, const ml::transcribe::JobTexts&)
                     -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
                     gone.wait();
                     if (model_throws == Throws::StandardError) {
@@ -138,7 +138,7 @@ TEST(TranscriptionInEditor, ListeningShowsTheNearestWholePercent) {
         {0.0F, 0}, {0.004F, 0}, {0.005F, 1}, {0.5F, 50}, {0.996F, 100}, {1.0F, 100}, {1.5F, 100},
     };
     for (const auto& [progress, percent] : cases) {
-        EXPECT_EQ(transcribe::listening_percent(progress), percent) << progress;
+        EXPECT_EQ(ml::transcribe::listening_percent(progress), percent) << progress;
     }
 }
 

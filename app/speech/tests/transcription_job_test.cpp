@@ -11,9 +11,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ml::transcribe::EngineSegment;
+using ml::transcribe::EngineToken;
 using speech_testing::ScriptedBackend;
-using transcribe::EngineSegment;
-using transcribe::EngineToken;
 
 struct Asked : ml::Progress {
     bool cancelled = false;
@@ -46,8 +46,8 @@ EngineSegment spoken(std::vector<std::pair<std::string, std::pair<int, int>>> wo
 struct Fixture {
     std::shared_ptr<ScriptedBackend> engine = std::make_shared<ScriptedBackend>();
     int models_asked = 0;
-    transcribe::ModelSource models() {
-        return [this](std::string_view, bool, const transcribe::JobTexts&)
+    ml::transcribe::ModelSource models() {
+        return [this](std::string_view, bool, const ml::transcribe::JobTexts&)
                    -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
             ++models_asked;
             return std::make_shared<const ml::Transcriber>(engine);
@@ -60,15 +60,15 @@ TEST(TranscriptionJob, LinesBecomeMarkersBesideTheOnesTheDocumentHad) {
     f.engine->pieces = {
         {{spoken({{"Hello", {0, 50}}, {"there.", {50, 100}}}), spoken({{"Again", {150, 200}}})},
          "en"}};
-    transcribe::Job job;
+    ml::transcribe::Job job;
     job.audio = tone_audio(3.0);
     job.markers =
         session::into_shared<session::Marker>({{"late", 96'000, 0, ""}, {"early", 0, 10, ""}});
     job.selection_start = job.selection_end = 4'800;  // empty: the whole file
     Asked progress;
-    const auto outcome = transcribe::run_job(job, progress, f.models());
-    ASSERT_TRUE(std::holds_alternative<transcribe::Done>(outcome));
-    const auto& done = std::get<transcribe::Done>(outcome);
+    const auto outcome = ml::transcribe::run_job(job, progress, f.models());
+    ASSERT_TRUE(std::holds_alternative<ml::transcribe::Done>(outcome));
+    const auto& done = std::get<ml::transcribe::Done>(outcome);
     EXPECT_EQ(done.text, "Hello there.\nAgain");
     ASSERT_EQ(done.markers->size(), 4U);
     EXPECT_EQ((*done.markers)[0]->name, "early");
@@ -103,15 +103,15 @@ TEST(TranscriptionJob, FailuresEndWithTheirTextAndACancelWins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        transcribe::Job job;
+        ml::transcribe::Job job;
         job.audio = tone_audio(1.0, c.level);
         job.selection_start = c.start;
         job.selection_end = c.end;
         Asked progress;
         progress.cancelled = c.cancel_before;
-        transcribe::ModelSource models =
+        ml::transcribe::ModelSource models =
             c.model_fails
-                ? transcribe::ModelSource(
+                ? ml::transcribe::ModelSource(
                       [&](std::string_view, bool, const auto&)
                           -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
                           ++f.models_asked;
@@ -119,12 +119,12 @@ TEST(TranscriptionJob, FailuresEndWithTheirTextAndACancelWins) {
                               ml::Error::not_installed("speech-small").display());
                       })
                 : f.models();
-        const auto outcome = transcribe::run_job(job, progress, models);
+        const auto outcome = ml::transcribe::run_job(job, progress, models);
         if (c.failed) {
-            ASSERT_TRUE(std::holds_alternative<transcribe::Failed>(outcome));
-            EXPECT_EQ(std::get<transcribe::Failed>(outcome).text, *c.failed);
+            ASSERT_TRUE(std::holds_alternative<ml::transcribe::Failed>(outcome));
+            EXPECT_EQ(std::get<ml::transcribe::Failed>(outcome).text, *c.failed);
         } else {
-            EXPECT_TRUE(std::holds_alternative<transcribe::Cancelled>(outcome));
+            EXPECT_TRUE(std::holds_alternative<ml::transcribe::Cancelled>(outcome));
         }
         EXPECT_EQ(f.models_asked, c.models_asked);
     }
@@ -133,45 +133,45 @@ TEST(TranscriptionJob, FailuresEndWithTheirTextAndACancelWins) {
 TEST(TranscriptionJob, AnEngineFailureIsToldInTheJobSentence) {
     Fixture f;
     f.engine->wait_for_abort = true;
-    transcribe::Job job;
+    ml::transcribe::Job job;
     job.audio = tone_audio(1.0);
     struct CancelOnReport : ml::Progress {
         bool asked = false;
         void report(float) override { asked = true; }
         bool is_cancelled() override { return asked; }
     } progress;
-    EXPECT_TRUE(std::holds_alternative<transcribe::Cancelled>(
-        transcribe::run_job(job, progress, f.models())));
+    EXPECT_TRUE(std::holds_alternative<ml::transcribe::Cancelled>(
+        ml::transcribe::run_job(job, progress, f.models())));
 
-    struct Failing : transcribe::SpeechBackend {
-        std::expected<std::unique_ptr<transcribe::DecodingState>, std::string> new_state()
+    struct Failing : ml::transcribe::SpeechBackend {
+        std::expected<std::unique_ptr<ml::transcribe::DecodingState>, std::string> new_state()
             override {
             return std::unexpected("no memory");
         }
         std::int32_t end_of_text_token() const override { return 0; }
     };
     Asked never;
-    const auto outcome = transcribe::run_job(
+    const auto outcome = ml::transcribe::run_job(
         job, never,
         [](std::string_view, bool,
            const auto&) -> std::expected<std::shared_ptr<const ml::Transcriber>, std::string> {
             return std::make_shared<const ml::Transcriber>(std::make_shared<Failing>());
         });
-    ASSERT_TRUE(std::holds_alternative<transcribe::Failed>(outcome));
-    EXPECT_EQ(std::get<transcribe::Failed>(outcome).text,
+    ASSERT_TRUE(std::holds_alternative<ml::transcribe::Failed>(outcome));
+    EXPECT_EQ(std::get<ml::transcribe::Failed>(outcome).text,
               "Speech to text did not work: the model could not run: whisper state: no memory");
 }
 
 TEST(LineMarkers, NamesAreCutAt48CharactersAndTimesHeldInTheRange) {
     const std::string line_48(48, 'a');
     const std::string line_49 = std::string(48, 'b') + "c";
-    const std::vector<transcribe::CaptionLine> lines{
+    const std::vector<ml::transcribe::CaptionLine> lines{
         {line_48, 1.0, 2.0, 1},
         {line_49, 2.0, 1.5, 1},  // ends before it starts
         {"late", 9.0, 20.0, 1},  // past the range end
         {"neg", -5.0, -1.0, 1},
     };
-    const auto markers = transcribe::line_markers(lines, 1'000, 9'000, 1'000);
+    const auto markers = ml::transcribe::line_markers(lines, 1'000, 9'000, 1'000);
     ASSERT_EQ(markers.size(), 4U);
     EXPECT_EQ(markers[0], (session::Marker{line_48, 2'000, 1'000, line_48}));
     EXPECT_EQ(markers[1], (session::Marker{std::string(48, 'b') + "\u2026", 3'000, 0, line_49}));
@@ -188,7 +188,7 @@ TEST(ModelChoice, TheBestInstalledModelElseTheSmallOne) {
         {{"speech-base", "speech-best"}, "speech-best"},
     };
     for (const auto& [installed, chosen] : cases) {
-        EXPECT_EQ(transcribe::choose_model([&](std::string_view id) {
+        EXPECT_EQ(ml::transcribe::choose_model([&](std::string_view id) {
                       return std::ranges::find(installed, id) != installed.end();
                   }),
                   chosen);
@@ -216,9 +216,9 @@ TEST(GraphicsCardChoice, OnlyABooleanGpuMemberSaysNo) {
         if (text) {
             std::ofstream(folder / "settings.json") << *text;
         }
-        EXPECT_EQ(transcribe::graphics_card_choice(folder), choice) << text.value_or("(none)");
+        EXPECT_EQ(ml::transcribe::graphics_card_choice(folder), choice) << text.value_or("(none)");
     }
-    EXPECT_TRUE(transcribe::graphics_card_choice(std::nullopt));
+    EXPECT_TRUE(ml::transcribe::graphics_card_choice(std::nullopt));
     fs::remove_all(folder);
 }
 

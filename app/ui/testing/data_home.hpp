@@ -24,7 +24,7 @@ namespace ui::testing {
 class DataHome {
 public:
     DataHome() : language_before_(i18n::language::current()) {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         for (const char* variable : HOMES) {
             const std::filesystem::path folder = folder_.path() / variable;
             std::filesystem::create_directories(folder);

@@ -29,8 +29,7 @@ void ViewHarness::install_look() {
 
 void ViewHarness::set_theme(Theme theme) {
     ui::appearance::set_appearance(
-        theme == Theme::Dark ? ui::appearance::Appearance::Dark : ui::appearance::Appearance::Light,
-        app_);
+        theme == Theme::Dark ? settings::Appearance::Dark : settings::Appearance::Light, app_);
     app_.run_until_parked();
 }
 

@@ -51,7 +51,7 @@ CheckResult answer(Answer kind) {
 class Checker : public ::testing::Test {
 protected:
     explicit Checker(BackgroundMode mode = BackgroundMode::Inline) : app_(mode) {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         std::string pattern = (fs::temp_directory_path() / "update-checker-XXXXXX").string();
         data_ = mkdtemp(pattern.data());
         clock_start_ = app_.now();

@@ -146,7 +146,7 @@ private:
 class Https : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         std::string pattern = (fs::temp_directory_path() / "update-https-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
         fs::create_directory(folder_ / "www");

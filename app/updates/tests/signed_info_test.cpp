@@ -466,14 +466,14 @@ TEST(KeyList, AcceptsOnlyUsableKeys) {
 }
 
 TEST(BuildWithoutUpdateInformation, HasNoConfiguration) {
-    shell::set_app(shell::APP_INFO);
+    services::set_app(services::APP_INFO);
     EXPECT_FALSE(load_config());
     EXPECT_FALSE(is_available_in_build());
     EXPECT_EQ(user_agent(), "zelm-sound/1.2.1 (linux-x64)");
 }
 
 TEST(FetchAndVerify, RefusesEndpointsThatAreNotHttpsBeforeAnyRequest) {
-    shell::set_app(shell::APP_INFO);
+    services::set_app(services::APP_INFO);
     for (std::string endpoint : {"https://", "http://127.0.0.1:9/update.json", "ftp://x/y"}) {
         UpdateConfig config{.endpoint = endpoint, .keys = testing::test_keys()};
         EXPECT_EQ(describe(fetch_and_verify(config)), NOT_HTTPS) << endpoint;

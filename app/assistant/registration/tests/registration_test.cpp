@@ -15,7 +15,7 @@
 
 #include "base/testing/tool_output/tool_output.hpp"
 
-namespace registration {
+namespace assistant::registration {
 namespace {
 
 namespace fs = std::filesystem;
@@ -514,7 +514,7 @@ TEST(Status, EdgeCases) {
 TEST(Folders, ComeFromTheEnvironment) {
     using Env = std::map<std::string, std::string>;
     const auto folders_of = [](const Env& env) {
-        return ai::codex_home([&](const char* name) -> std::optional<std::string> {
+        return registration::codex_home([&](const char* name) -> std::optional<std::string> {
             auto found = env.find(name);
             if (found == env.end())
                 return std::nullopt;
@@ -550,4 +550,4 @@ TEST(PathIsInside, ComparesWholeComponentsIgnoringCase) {
 }
 
 }  // namespace
-}  // namespace registration
+}  // namespace assistant::registration

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace toml_edit {
+namespace assistant::registration::toml_edit {
 namespace {
 
 const std::vector<Field> FIELDS{{"command", std::string("/bin/x")},
@@ -103,4 +103,4 @@ TEST(TomlEdit, RefusesTextThatIsNotToml) {
 }
 
 }  // namespace
-}  // namespace toml_edit
+}  // namespace assistant::registration::toml_edit

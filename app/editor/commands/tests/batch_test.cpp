@@ -223,7 +223,8 @@ TEST(BatchTexts, EveryLanguageKeepsThePlaceholders) {
     const auto english = batch_texts(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto other = batch_texts(static_cast<i18n::Language>(l));
-        EXPECT_EQ(i18n::placeholder_faults("batch", english, other), std::vector<std::string>{})
+        EXPECT_EQ(ui::texts::placeholder_faults("batch", english, other),
+                  std::vector<std::string>{})
             << l;
     }
 }

@@ -18,11 +18,11 @@ using testing::Samples;
 
 // A guide that notes every action the editor reports.
 void start_guide(fw::App& app) {
-    app.set_global(learn::GuideState{
-        .active = learn::ActiveGuide{std::make_shared<const std::string>("sound-edit"), {}}});
+    app.set_global(guides::GuideState{
+        .active = guides::ActiveGuide{std::make_shared<const std::string>("sound-edit"), {}}});
 }
 std::set<std::string, std::less<>> guide_heard(fw::App& app) {
-    return app.global<learn::GuideState>().active->performed;
+    return app.global<guides::GuideState>().active->performed;
 }
 
 struct FileEditCase {
@@ -269,10 +269,10 @@ TEST(Cancel, StopsAPreviewFirstThenEndsTheGuideThenDeselects) {
     fixture.act(sound::Cancel{});
     EXPECT_EQ(*fixture.log, (Log{"stop preview"}));
     EXPECT_EQ(fixture.document().selection, range(2, 5));
-    EXPECT_TRUE(fixture.app.global<learn::GuideState>().active.has_value());
+    EXPECT_TRUE(fixture.app.global<guides::GuideState>().active.has_value());
 
     fixture.act(sound::Cancel{});
-    EXPECT_FALSE(fixture.app.global<learn::GuideState>().active.has_value());
+    EXPECT_FALSE(fixture.app.global<guides::GuideState>().active.has_value());
     EXPECT_EQ(fixture.document().selection, range(2, 5));
 
     fixture.act(sound::Cancel{});

@@ -27,7 +27,7 @@ struct FavouritesFixture : CommandFixture {
     }
     std::vector<std::string> names_on_disk() const {
         std::vector<std::string> names;
-        for (const Favourite& favourite : favourites::load(*shell::data_dir())) {
+        for (const Favourite& favourite : favourites::load(*services::data_dir())) {
             names.push_back(favourite.name);
         }
         return names;
@@ -79,8 +79,8 @@ TEST(Favourites, UnusableNamesAndBuiltInsAreLeftAlone) {
 TEST(Favourites, AFileThatCannotBeWrittenIsSaidAndLogged) {
     FavouritesFixture fixture;
     ASSERT_TRUE(fixture.save("Warm"));
-    std::filesystem::remove(*shell::data_dir() / favourites::FILE_NAME);
-    std::filesystem::create_directories(*shell::data_dir() / favourites::FILE_NAME);
+    std::filesystem::remove(*services::data_dir() / favourites::FILE_NAME);
+    std::filesystem::create_directories(*services::data_dir() / favourites::FILE_NAME);
     base::testing_support::CapturedLog log;
     EXPECT_FALSE(fixture.save("Bright"));
     EXPECT_TRUE(fixture.toasted("The favourite could not be saved."));
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Favourites, ADamagedEntryIsSkippedAloneAndDroppedAtTheNextWrite) {
     FavouritesFixture fixture;
-    const auto folder = *shell::data_dir();
+    const auto folder = *services::data_dir();
     std::filesystem::create_directories(folder);
     std::ofstream(folder / favourites::FILE_NAME)
         << R"([{"name": "Good", "items": [{"fx": "gate", "values": [], "on": true}]},)"

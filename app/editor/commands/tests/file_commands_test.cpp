@@ -156,7 +156,7 @@ TEST(RecentFiles, ForgettingAPathRemovesEveryEqualEntryAndWritesTheList) {
     });
     const std::vector<fs::path> kept = {"/music/b.wav"};
     EXPECT_EQ(fixture.read().recent_files.paths, kept);
-    EXPECT_EQ(recent::RecentFiles::load(data).paths, kept);
+    EXPECT_EQ(settings::recent::RecentFiles::load(data).paths, kept);
 }
 
 // A project is read off the UI thread; a read that is not over in half a
@@ -261,8 +261,8 @@ document::Document kept_state(int k, int n) {
 // The child: three documents, each edited twice, the second one undone once,
 // all journaled by the editor's tick; then it waits to be killed.
 [[noreturn]] void keep_three_then_wait(const fs::path& recovery_root, int ready) {
-    shell::set_app(shell::APP_INFO);
-    journal::start_session(recovery_root);
+    services::set_app(services::APP_INFO);
+    services::journal::start_session(recovery_root);
     editor::testing::FileEditorFixture fx;
     fx.update([](Editor& e, EditorContext&) {
         e.services.journal = std::make_unique<RecoveryJournal>(*journal::recovery_session());
@@ -310,7 +310,7 @@ TEST(Recovery, AKilledEditorsThreeDocumentsComeBackAtTheirUndoPositions) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(started) << "the child editor ended before keeping its documents";
 
-    auto entries = journal::scan_sessions(root);
+    auto entries = services::journal::scan_sessions(root);
     ASSERT_EQ(entries.size(), 3u);
     editor::testing::FileEditorFixture next;
     next.update([&](Editor& e, EditorContext& cx) {
@@ -333,7 +333,8 @@ TEST(Recovery, AKilledEditorsThreeDocumentsComeBackAtTheirUndoPositions) {
         EXPECT_EQ(found->history.current_state(), kept_state(k, k == 2 ? 1 : 2)) << name;
         EXPECT_TRUE(found->has_unsaved_changes()) << name;
     }
-    EXPECT_EQ(journal::scan_sessions(root).size(), 0u) << "the old entries go once kept again";
+    EXPECT_EQ(services::journal::scan_sessions(root).size(), 0u)
+        << "the old entries go once kept again";
 }
 
 }  // namespace

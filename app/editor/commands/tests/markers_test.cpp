@@ -309,7 +309,8 @@ TEST(MarkerTexts, EveryLanguageKeepsThePlaceholdersOfTheEnglish) {
     const auto english = marker_texts(i18n::Language::English);
     for (std::size_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto other = marker_texts(static_cast<i18n::Language>(l));
-        EXPECT_EQ(i18n::placeholder_faults("markers", english, other), std::vector<std::string>{})
+        EXPECT_EQ(ui::texts::placeholder_faults("markers", english, other),
+                  std::vector<std::string>{})
             << l;
     }
 }

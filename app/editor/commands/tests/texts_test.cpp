@@ -11,7 +11,8 @@ TEST(CommandTexts, EveryLanguageKeepsThePlaceholdersOfTheEnglish) {
     const auto english = command_texts(i18n::Language::English);
     for (std::size_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto other = command_texts(static_cast<i18n::Language>(l));
-        EXPECT_EQ(i18n::placeholder_faults("commands", english, other), std::vector<std::string>{})
+        EXPECT_EQ(ui::texts::placeholder_faults("commands", english, other),
+                  std::vector<std::string>{})
             << l;
     }
 }

@@ -276,7 +276,7 @@ TEST(Modes, SingleFileWithoutAnyOpenFileSaysHowToOpenOne) {
 TEST(RepairSwitch, UndoesOrRedoesOnlyTheRepair) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 10));
-    const std::string_view repair = i18n::AppTexts::current().fix_recording;
+    const std::string_view repair = app_texts::AppTexts::current().fix_recording;
     fixture.update([&](Editor& editor, EditorContext& cx) {
         document::Document state = editor.active_document()->history.current_state();
         std::get<document::File>(state.content).audio =

@@ -53,7 +53,7 @@ struct FileFixture : testing::EditorFixture {
     void run(void (Editor::*command)(EditorContext&)) {
         update([&](Editor& editor, EditorContext& cx) { (editor.*command)(cx); });
     }
-    void paste(audio::PasteMode mode) {
+    void paste(audio_edits::PasteMode mode) {
         update([&](Editor& editor, EditorContext& cx) { editor.paste(cx, mode); });
     }
     void undo() {
@@ -70,7 +70,7 @@ struct PasteCase {
     const char* name;
     Selection copied;
     Selection target;
-    audio::PasteMode mode;
+    audio_edits::PasteMode mode;
     Samples expected;
     std::uint64_t selected_start;
     std::uint64_t selected_end;
@@ -81,7 +81,7 @@ const PasteCase PASTE_CASES[] = {
     {"over_a_selection_replaces_it",
      range(0, 2),
      range(3, 5),
-     audio::PasteMode::Insert,
+     audio_edits::PasteMode::Insert,
      {{0, 1, 2, 0, 1, 5}, {10, 11, 12, 10, 11, 15}},
      3,
      5,
@@ -89,7 +89,7 @@ const PasteCase PASTE_CASES[] = {
     {"at_the_cursor_inserts",
      range(4, 6),
      range(1, 1),
-     audio::PasteMode::Insert,
+     audio_edits::PasteMode::Insert,
      {{0, 4, 5, 1, 2, 3, 4, 5}, {10, 14, 15, 11, 12, 13, 14, 15}},
      1,
      3,
@@ -97,7 +97,7 @@ const PasteCase PASTE_CASES[] = {
     {"at_the_end_appends",
      range(0, 1),
      range(6, 6),
-     audio::PasteMode::Insert,
+     audio_edits::PasteMode::Insert,
      {{0, 1, 2, 3, 4, 5, 0}, {10, 11, 12, 13, 14, 15, 10}},
      6,
      7,
@@ -105,7 +105,7 @@ const PasteCase PASTE_CASES[] = {
     {"over_near_the_end_lengthens_the_file",
      range(2, 5),
      range(4, 6),
-     audio::PasteMode::Mix,
+     audio_edits::PasteMode::Mix,
      {{0, 1, 2, 3, 6, 8, 4}, {10, 11, 12, 13, 26, 28, 14}},
      4,
      7,
@@ -153,7 +153,7 @@ TEST(ClipboardEdits, PastingIntoAFileOfAnotherRateAndChannelCountConvertsTheClip
                              OpenDocument::NO_TASK);
     });
     fx.select(range(100, 100));
-    fx.paste(audio::PasteMode::Insert);
+    fx.paste(audio_edits::PasteMode::Insert);
     EXPECT_EQ(fx.document().selection.start, 100u);
     EXPECT_EQ(fx.document().selection.end, 100u + 48000u);
     ASSERT_EQ(fx.samples().size(), 2u);
@@ -168,7 +168,7 @@ TEST(ClipboardEdits, PastingIntoFourChannelsIsRefusedWithItsReason) {
         editor.clipboard.audio = std::make_shared<const audio::AudioBuffer>(
             *audio::AudioBuffer::create(48000, counting(2, 2)));
     });
-    fx.paste(audio::PasteMode::Insert);
+    fx.paste(audio_edits::PasteMode::Insert);
     EXPECT_TRUE(fx.toasted("invalid request: mono or stereo only"));
     EXPECT_EQ(fx.document().history.steps().size(), 1u);
 }
@@ -184,7 +184,7 @@ TEST(ClipboardEdits, CopyWithoutARangeOrInASessionKeepsTheClipboardQuietly) {
 TEST(ClipboardEdits, InASessionPasteTellsOfTheEmptyClipboardAndCopyDoesNothing) {
     testing::SessionFixture session(testing::session_of({{{0, 100}}}));
     session.update([](Editor& editor, EditorContext& cx) {
-        editor.paste(cx, audio::PasteMode::Insert);
+        editor.paste(cx, audio_edits::PasteMode::Insert);
         Selection selection;
         selection.start = 0;
         selection.end = 50;
@@ -197,14 +197,14 @@ TEST(ClipboardEdits, InASessionPasteTellsOfTheEmptyClipboardAndCopyDoesNothing) 
 
 TEST(ClipboardEdits, DeleteRemovesTheRangeAndTellsTheGuide) {
     FileFixture fx(counting(2, 6));
-    fx.app.set_global(learn::GuideState{
-        .active = learn::ActiveGuide{std::make_shared<const std::string>("sound-basics"), {}}});
+    fx.app.set_global(guides::GuideState{
+        .active = guides::ActiveGuide{std::make_shared<const std::string>("sound-basics"), {}}});
     fx.select(range(1, 3));
     fx.run(&Editor::delete_selection);
     EXPECT_EQ(fx.samples(), (Samples{{0, 3, 4, 5}, {10, 13, 14, 15}}));
     EXPECT_EQ(fx.document().selection, range(1, 1));
     EXPECT_EQ(fx.document().history.current_step().label.text(), texts::DELETE);
-    const auto& guide = fx.app.global<learn::GuideState>().active;
+    const auto& guide = fx.app.global<guides::GuideState>().active;
     EXPECT_TRUE(guide->contains("cut") && guide->contains("trim"));
     fx.undo();
     EXPECT_EQ(fx.samples(), counting(2, 6));

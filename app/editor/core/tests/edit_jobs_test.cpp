@@ -419,7 +419,7 @@ TEST(RangeReplacement, AStretchOfTheWholeFileMovesMarkersAndClampsTheCursor) {
     };
     document::File file{steady_audio(1, 48000, 0.1f), session::into_shared(std::move(markers))};
     const std::vector<ChainStep> chain = {dsp::ProcessStep{dsp::step::Stretch{.percent = 50.0f}}};
-    auto selection = audio::replace_range(file, {.start = 40000, .end = 40000}, chain, {});
+    auto selection = audio_edits::replace_range(file, {.start = 40000, .end = 40000}, chain, {});
     ASSERT_TRUE(selection);
     EXPECT_EQ(file.audio->frames(), 24000u);
     EXPECT_EQ(selection->start, 24000u);
@@ -436,7 +436,7 @@ TEST(RangeReplacement, AStepAfterALengthChangeWorksOnTheNewSpanOnly) {
         dsp::EffectKind(dsp::EffectKind::Amplify).effect_from_params(std::vector{6.0f});
     const std::vector<ChainStep> chain = {dsp::ProcessStep{dsp::step::Speed{.percent = 200.0f}},
                                           *amplify};
-    auto selection = audio::replace_range(file, {.start = 12000, .end = 24000}, chain, {});
+    auto selection = audio_edits::replace_range(file, {.start = 12000, .end = 24000}, chain, {});
     ASSERT_TRUE(selection) << selection.error();
     // Twice as fast: the 12000 selected frames became 6000.
     EXPECT_EQ(file.audio->frames(), 42000u);
@@ -458,7 +458,7 @@ TEST(RangeReplacement, TheChannelMaskLimitsALiveEffect) {
     const auto amplify =
         dsp::EffectKind(dsp::EffectKind::Amplify).effect_from_params(std::vector{6.0f});
     const std::vector<ChainStep> chain = {*amplify};
-    auto selection = audio::replace_range(file, {.channels = 0b10}, chain, {});
+    auto selection = audio_edits::replace_range(file, {.channels = 0b10}, chain, {});
     ASSERT_TRUE(selection);
     EXPECT_FLOAT_EQ(file.audio->buffer().channel(0).back(), 0.1f);
     EXPECT_NEAR(file.audio->buffer().channel(1).back(), 0.1995f, 1e-3);

@@ -332,9 +332,9 @@ TEST(ConfirmUnsaved, AWindowWithoutUnsavedChangesClosesAtOnce) {
 TEST(Editor, ShowingTheStartScreenKeepsTheDocumentsAndEndsTheGuide) {
     Fixture fx;
     fx.open({"a"}, false);
-    fx.app.set_global(learn::GuideState{
-        .active = learn::ActiveGuide{.id = std::make_shared<const std::string>("sound-cut"),
-                                     .performed = {"open"}}});
+    fx.app.set_global(guides::GuideState{
+        .active = guides::ActiveGuide{.id = std::make_shared<const std::string>("sound-cut"),
+                                      .performed = {"open"}}});
     fx.update([](Editor& editor, EditorContext& cx) {
         editor.drag = Gesture{};
         editor.show_start_screen(cx);
@@ -342,7 +342,7 @@ TEST(Editor, ShowingTheStartScreenKeepsTheDocumentsAndEndsTheGuide) {
     EXPECT_EQ(fx.names(), (std::vector<std::string>{"a"}));
     EXPECT_EQ(fx.active_name(), "start screen");
     EXPECT_FALSE(fx.read().drag);
-    EXPECT_FALSE(fx.app.global<learn::GuideState>().active);
+    EXPECT_FALSE(fx.app.global<guides::GuideState>().active);
     EXPECT_EQ(fx.log->back(), "start screen shown");
 }
 

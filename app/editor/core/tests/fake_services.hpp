@@ -127,7 +127,8 @@ public:
         log_->push_back("journal " + std::to_string(id));
         return std::nullopt;
     }
-    std::expected<void, std::string> write_info(std::uint32_t, const journal::Info&) override {
+    std::expected<void, std::string> write_info(std::uint32_t,
+                                                const services::journal::Info&) override {
         return {};
     }
     void discard(std::uint32_t id) override { log_->push_back("discard " + std::to_string(id)); }

@@ -63,18 +63,22 @@ struct EditCase {
 const audio::AudioBuffer STEREO_PIECE = piece({{-1, -2}, {-3, -4}});
 
 Edit crop(Selection selection) {
-    return [selection](document::File& file) { return audio::File::crop(file, selection); };
+    return [selection](document::File& file) { return audio_edits::File::crop(file, selection); };
 }
 Edit removal(Selection selection) {
-    return [selection](document::File& file) { return audio::File::remove_range(file, selection); };
+    return [selection](document::File& file) {
+        return audio_edits::File::remove_range(file, selection);
+    };
 }
 Edit silence(Selection selection) {
-    return
-        [selection](document::File& file) { return audio::File::silence_range(file, selection); };
+    return [selection](document::File& file) {
+        return audio_edits::File::silence_range(file, selection);
+    };
 }
-Edit paste(std::uint64_t start, std::uint64_t end, audio::AudioBuffer clip, audio::PasteMode mode) {
+Edit paste(std::uint64_t start, std::uint64_t end, audio::AudioBuffer clip,
+           audio_edits::PasteMode mode) {
     return [=](document::File& file) {
-        return audio::File::insert_or_mix(file, start, end, clip, mode);
+        return audio_edits::File::insert_or_mix(file, start, end, clip, mode);
     };
 }
 
@@ -118,55 +122,55 @@ const EditCase EDIT_CASES[] = {
      2},
     {"insert_at_the_start",
      2,
-     paste(0, 0, STEREO_PIECE, audio::PasteMode::Insert),
+     paste(0, 0, STEREO_PIECE, audio_edits::PasteMode::Insert),
      {{-1, -2, 0, 1, 2, 3, 4, 5}, {-3, -4, 10, 11, 12, 13, 14, 15}},
      0,
      2},
     {"insert_at_the_end",
      2,
-     paste(6, 6, STEREO_PIECE, audio::PasteMode::Insert),
+     paste(6, 6, STEREO_PIECE, audio_edits::PasteMode::Insert),
      {{0, 1, 2, 3, 4, 5, -1, -2}, {10, 11, 12, 13, 14, 15, -3, -4}},
      6,
      8},
     {"insert_past_the_end_lands_at_the_end",
      2,
-     paste(50, 40, STEREO_PIECE, audio::PasteMode::Insert),
+     paste(50, 40, STEREO_PIECE, audio_edits::PasteMode::Insert),
      {{0, 1, 2, 3, 4, 5, -1, -2}, {10, 11, 12, 13, 14, 15, -3, -4}},
      6,
      8},
     {"insert_over_a_range_replaces_it",
      2,
-     paste(1, 5, STEREO_PIECE, audio::PasteMode::Insert),
+     paste(1, 5, STEREO_PIECE, audio_edits::PasteMode::Insert),
      {{0, -1, -2, 5}, {10, -3, -4, 15}},
      1,
      3},
     {"mix_at_the_start_adds",
      2,
-     paste(0, 4, STEREO_PIECE, audio::PasteMode::Mix),
+     paste(0, 4, STEREO_PIECE, audio_edits::PasteMode::Mix),
      {{-1, -1, 2, 3, 4, 5}, {7, 7, 12, 13, 14, 15}},
      0,
      2},
     {"mix_over_the_end_lengthens_the_file",
      2,
-     paste(5, 5, STEREO_PIECE, audio::PasteMode::Mix),
+     paste(5, 5, STEREO_PIECE, audio_edits::PasteMode::Mix),
      {{0, 1, 2, 3, 4, 4, -2}, {10, 11, 12, 13, 14, 12, -4}},
      5,
      7},
     {"mono_piece_into_stereo_goes_on_both_channels",
      2,
-     paste(0, 0, piece({{7, 8}}), audio::PasteMode::Insert),
+     paste(0, 0, piece({{7, 8}}), audio_edits::PasteMode::Insert),
      {{7, 8, 0, 1, 2, 3, 4, 5}, {7, 8, 10, 11, 12, 13, 14, 15}},
      0,
      2},
     {"stereo_piece_into_mono_is_averaged",
      1,
-     paste(6, 6, piece({{2, 4}, {4, 8}}), audio::PasteMode::Insert),
+     paste(6, 6, piece({{2, 4}, {4, 8}}), audio_edits::PasteMode::Insert),
      {{0, 1, 2, 3, 4, 5, 3, 6}},
      6,
      8},
     {"stereo_piece_mixed_into_mono_is_averaged",
      1,
-     paste(1, 1, piece({{2, 4}, {4, 8}}), audio::PasteMode::Mix),
+     paste(1, 1, piece({{2, 4}, {4, 8}}), audio_edits::PasteMode::Mix),
      {{0, 4, 8, 3, 4, 5}},
      1,
      3},
@@ -212,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(FileEdits, EditTable, ::testing::ValuesIn(EDIT_CASES),
 TEST(FileEdits, EditsThatChangeNothingKeepTheSameAudio) {
     document::File file = file_of(counting(2, 6));
     const auto before = file.audio;
-    (void)audio::File::crop(file, range(2, 2));
-    ASSERT_TRUE(audio::File::remove_range(file, range(5, 1)));
+    (void)audio_edits::File::crop(file, range(2, 2));
+    ASSERT_TRUE(audio_edits::File::remove_range(file, range(5, 1)));
     EXPECT_EQ(file.audio, before);
 }
 
@@ -221,7 +225,7 @@ TEST(FileEdits, PastingIntoFourChannelsAPieceOfAnotherCountFails) {
     document::File file = file_of(counting(4, 6));
     const auto before = file.audio;
     const auto pasted =
-        audio::File::insert_or_mix(file, 0, 0, STEREO_PIECE, audio::PasteMode::Insert);
+        audio_edits::File::insert_or_mix(file, 0, 0, STEREO_PIECE, audio_edits::PasteMode::Insert);
     EXPECT_EQ(pasted.error(), "invalid request: mono or stereo only");
     EXPECT_EQ(file.audio, before);
 }
@@ -229,8 +233,8 @@ TEST(FileEdits, PastingIntoFourChannelsAPieceOfAnotherCountFails) {
 TEST(FileEdits, APieceOfAnotherRateIsResampledAndItsNewLengthSelected) {
     document::File file = file_of(Samples(2, std::vector<float>(4800, 0.0f)));
     const Samples second_at_44100(2, std::vector<float>(44100, 0.5f));
-    const auto pasted = audio::File::insert_or_mix(file, 100, 100, piece(second_at_44100, 44100),
-                                                   audio::PasteMode::Insert);
+    const auto pasted = audio_edits::File::insert_or_mix(
+        file, 100, 100, piece(second_at_44100, 44100), audio_edits::PasteMode::Insert);
     ASSERT_TRUE(pasted);
     EXPECT_EQ(pasted->start, 100u);
     EXPECT_EQ(pasted->end, 100u + 48000u);
@@ -244,9 +248,9 @@ TEST(FileEdits, APieceOfAnotherRateIsResampledAndItsNewLengthSelected) {
 
 TEST(FileEdits, MixPastingThreeSecondsOneSecondBeforeTheEndOfTwoGivesFour) {
     document::File file = file_of(Samples(1, std::vector<float>(2 * 48000, 0.25f)));
-    const auto pasted = audio::File::insert_or_mix(
+    const auto pasted = audio_edits::File::insert_or_mix(
         file, 48000, 48000, piece(Samples(1, std::vector<float>(3 * 48000, 0.5f))),
-        audio::PasteMode::Mix);
+        audio_edits::PasteMode::Mix);
     ASSERT_TRUE(pasted);
     EXPECT_EQ(file.audio->frames(), 4u * 48000u);
     EXPECT_EQ(file.audio->buffer().channel(0)[47999], 0.25f);
@@ -294,7 +298,7 @@ class MarkerTable : public ::testing::TestWithParam<MarkerCase> {};
 TEST_P(MarkerTable, FollowsTheReplacedFrames) {
     const MarkerCase& c = GetParam();
     document::File file = file_of(counting(1, 4), {marker("m", c.start, c.length)});
-    audio::shift_markers(file, c.range_start, c.range_end, c.inserted);
+    audio_edits::shift_markers(file, c.range_start, c.range_end, c.inserted);
     if (!c.after) {
         EXPECT_TRUE(file.markers->empty());
         return;
@@ -310,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(FileEdits, MarkerTable, ::testing::ValuesIn(MARKER_CASE
 TEST(FileEdits, CropKeepsTheMarkersInsideAndMovesThemToTheNewStart) {
     document::File file =
         file_of(Samples(1, std::vector<float>(5000)), {marker("in", 1500), marker("tail", 4000)});
-    const Selection selected = audio::File::crop(file, range(1000, 3000));
+    const Selection selected = audio_edits::File::crop(file, range(1000, 3000));
     EXPECT_EQ(selected.start, 0u);
     EXPECT_EQ(selected.end, 2000u);
     ASSERT_EQ(file.markers->size(), 1u);
@@ -322,7 +326,7 @@ TEST(FileEdits, UnchangedMarkersStayShared) {
     document::File file = file_of(counting(1, 4), {marker("early", 5), marker("late", 500)});
     const session::Shared<session::Marker> early = (*file.markers)[0];
     const session::SharedList<session::Marker> before = file.markers;
-    audio::shift_markers(file, 100, 200, 0);
+    audio_edits::shift_markers(file, 100, 200, 0);
     EXPECT_TRUE((*file.markers)[0].shares_with(early));
     EXPECT_EQ((*file.markers)[1]->start, 400u);
     EXPECT_EQ((*before)[1]->start, 500u) << "the old list changed";
@@ -340,13 +344,13 @@ TEST(FileEdits, UniqueMarkerNamesSkipTheNamesInUse) {
 
 TEST(FileEdits, TheChannelMaskPicksChannelsOnlyWhenItLeavesSomeOut) {
     using Picked = std::vector<bool>;
-    EXPECT_EQ(audio::selected_channels(0, 2), (Picked{true, true}));
-    EXPECT_EQ(audio::selected_channels(0b10, 2), (Picked{false, true}));
-    EXPECT_EQ(audio::selected_channels(0b11, 2), (Picked{true, true}));
-    EXPECT_EQ(audio::selected_channels(0b100, 2), (Picked{true, true}));  // picks none
-    EXPECT_EQ(audio::selected_channels(0b10, 1), (Picked{true}));
+    EXPECT_EQ(audio_edits::selected_channels(0, 2), (Picked{true, true}));
+    EXPECT_EQ(audio_edits::selected_channels(0b10, 2), (Picked{false, true}));
+    EXPECT_EQ(audio_edits::selected_channels(0b11, 2), (Picked{true, true}));
+    EXPECT_EQ(audio_edits::selected_channels(0b100, 2), (Picked{true, true}));  // picks none
+    EXPECT_EQ(audio_edits::selected_channels(0b10, 1), (Picked{true}));
     // Bit i mod 8: channel 8 follows bit 0.
-    EXPECT_EQ(audio::selected_channels(0b1, 9),
+    EXPECT_EQ(audio_edits::selected_channels(0b1, 9),
               (Picked{true, false, false, false, false, false, false, false, true}));
 }
 

@@ -103,7 +103,7 @@ TEST(FixRecording, ARecordingWithHumClicksAndAPeakIsRepairedInOneStep) {
     // Exactly the table's chain, in its order, over the whole file.
     document::File by_hand{original, session::into_shared<session::Marker>({})};
     const auto items = expected_chain(true, -16, -1);
-    ASSERT_TRUE(audio::replace_range(by_hand, {}, effects::chain_from_params(items), {}));
+    ASSERT_TRUE(audio_edits::replace_range(by_hand, {}, effects::chain_from_params(items), {}));
     const audio::AudioBuffer& repaired = fx.active_audio();
     EXPECT_TRUE(repaired == by_hand.audio->buffer());
 

@@ -133,7 +133,7 @@ TEST(JournalTiming, ASaveAfterTheWriteRemovesTheEntryAndDeclinedChangesAreNotWri
     fx.app.advance_clock(60s);
     EXPECT_FALSE(fx.journaled());
     EXPECT_EQ(fx.update([](Editor& e, EditorContext&) { return e.keep_all_for_recovery(); }),
-              journal::KeepStatus::Nothing);
+              services::journal::KeepStatus::Nothing);
 }
 
 // However the document got back to what its file holds, the journal keeps
@@ -167,7 +167,7 @@ TEST(JournalEntries, ADocumentBackAtItsSavedStepHasNoEntryWhateverTheRoad) {
             if (at_quit) {
                 EXPECT_EQ(
                     fx.update([](Editor& e, EditorContext&) { return e.keep_all_for_recovery(); }),
-                    journal::KeepStatus::Nothing)
+                    services::journal::KeepStatus::Nothing)
                     << c.road;
             } else {
                 fx.app.advance_clock(100ms);
@@ -199,8 +199,8 @@ enum class LastMove : std::uint8_t { Edit, UndoAll };
 // each journaled, with `UndoAll` both undone and 40 s passed, then it waits
 // to be killed.
 [[noreturn]] void run_child_editor(const fs::path& recovery_root, int ready, LastMove last) {
-    shell::set_app(shell::APP_INFO);
-    journal::start_session(recovery_root);
+    services::set_app(services::APP_INFO);
+    services::journal::start_session(recovery_root);
     {
         Fixture fx;
         fx.update([](Editor& e, EditorContext&) {
@@ -238,7 +238,7 @@ void run_and_kill_child(const fs::path& root, LastMove last) {
     ASSERT_EQ(read(pipe_ends[0], &ready, 1), 1);
     close(pipe_ends[0]);
     // While it runs its folder is locked and never offered.
-    EXPECT_TRUE(journal::scan_sessions(root).empty());
+    EXPECT_TRUE(services::journal::scan_sessions(root).empty());
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -249,7 +249,7 @@ TEST(JournalRecovery, UndoneEditsAreNotOfferedBackAfterACrash) {
     const base::testing_support::ScratchFolder scratch;
     const fs::path root = scratch.path() / "recovery";
     run_and_kill_child(root, LastMove::UndoAll);
-    EXPECT_TRUE(journal::scan_sessions(root).empty());
+    EXPECT_TRUE(services::journal::scan_sessions(root).empty());
 }
 
 TEST(JournalRecovery, AKilledEditorsLastJournaledStateIsFoundAtTheNextStart) {
@@ -257,7 +257,7 @@ TEST(JournalRecovery, AKilledEditorsLastJournaledStateIsFoundAtTheNextStart) {
     const fs::path root = scratch.path() / "recovery";
     run_and_kill_child(root, LastMove::Edit);
 
-    const auto entries = journal::scan_sessions(root);
+    const auto entries = services::journal::scan_sessions(root);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].record.name, "take");
     const auto recovered = journal::read_state(entries[0].state);
@@ -294,12 +294,12 @@ TEST(JournalRecovery, DecideLaterKeepsTheEntriesAndThrowAwayRemovesThem) {
         auto folder = journal::open_in(session, 4);
         ASSERT_TRUE(folder);
         ASSERT_TRUE(journal::write_state(*folder, after_edits(1).to_json(project::Manifest{})));
-        ASSERT_TRUE(
-            journal::write_info_in(session, 4, {.name = "A", .original = {}, .saved_at = 1}));
+        ASSERT_TRUE(services::journal::write_info_in(session, 4,
+                                                     {.name = "A", .original = {}, .saved_at = 1}));
     }
     testing::FileEditorFixture fx;
     for (const std::size_t answer : {std::size_t{2}, std::size_t{1}}) {
-        const auto entries = journal::scan_sessions(scratch.path() / "recovery");
+        const auto entries = services::journal::scan_sessions(scratch.path() / "recovery");
         ASSERT_EQ(entries.size(), 1u);
         fx.update([&](Editor& e, EditorContext& cx) {
             e.open_startup_files(cx, {}, Editor::Demo::No, entries);

@@ -9,19 +9,19 @@ namespace {
 using testing::EditorFixture;
 using testing::Log;
 
-learn::GuideState guide(std::string id) {
-    return {.active = learn::ActiveGuide{.id = std::make_shared<const std::string>(std::move(id)),
-                                         .performed = {}}};
+guides::GuideState guide(std::string id) {
+    return {.active = guides::ActiveGuide{.id = std::make_shared<const std::string>(std::move(id)),
+                                          .performed = {}}};
 }
 
 TEST(Notices, AnEditorGuideRecordsAnActionOnceAndIsNotifiedOnce) {
     fw::testing::TestApp app;
     app.set_global(guide("sound-first-edit"));
     int changes = 0;
-    auto watch = app.observe_global<learn::GuideState>([&](fw::App&) { ++changes; });
+    auto watch = app.observe_global<guides::GuideState>([&](fw::App&) { ++changes; });
     Editor::notify_guide(app, "cut");
     Editor::notify_guide(app, "cut");
-    EXPECT_EQ(app.global<learn::GuideState>().active->performed,
+    EXPECT_EQ(app.global<guides::GuideState>().active->performed,
               (std::set<std::string, std::less<>>{"cut"}));
     EXPECT_EQ(changes, 1);
 }
@@ -31,16 +31,16 @@ TEST(Notices, WithoutAnEditorGuideNothingIsRecorded) {
         fw::testing::TestApp app;
         app.set_global(guide(id));
         int changes = 0;
-        auto watch = app.observe_global<learn::GuideState>([&](fw::App&) { ++changes; });
+        auto watch = app.observe_global<guides::GuideState>([&](fw::App&) { ++changes; });
         Editor::notify_guide(app, "cut");
-        EXPECT_TRUE(app.global<learn::GuideState>().active->performed.empty()) << id;
+        EXPECT_TRUE(app.global<guides::GuideState>().active->performed.empty()) << id;
         EXPECT_EQ(changes, 0) << id;
     }
     fw::testing::TestApp app;
     Editor::notify_guide(app, "cut");  // no guide state at all
-    app.set_global(learn::GuideState{});
+    app.set_global(guides::GuideState{});
     Editor::notify_guide(app, "cut");
-    EXPECT_FALSE(app.global<learn::GuideState>().active);
+    EXPECT_FALSE(app.global<guides::GuideState>().active);
 }
 
 TEST(Notices, ToastsCarryTheirTextAndStickiness) {

@@ -248,7 +248,7 @@ TEST(OpenSave, ThePreferencesGiveTheRecentLimitAndTheBackupOfASave) {
     const std::vector<fs::path> newest = {fs::canonical(fx.file("c.wav")),
                                           fs::canonical(fx.file("b.wav"))};
     EXPECT_EQ(fx.read().recent_files.paths, newest);
-    EXPECT_EQ(recent::RecentFiles::load(data).paths, newest);
+    EXPECT_EQ(settings::recent::RecentFiles::load(data).paths, newest);
 
     const fs::path project = fx.file("show.zsound");
     fx.update([&](Editor& e, EditorContext& cx) { e.open_as_session(cx); });
@@ -260,7 +260,7 @@ TEST(OpenSave, ThePreferencesGiveTheRecentLimitAndTheBackupOfASave) {
         fx.app.run_until_parked();
     }
     EXPECT_TRUE(fs::is_regular_file(fx.file("show.bak.zsound")));
-    EXPECT_EQ(recent::RecentFiles::load(data).paths.front(), fs::canonical(project));
+    EXPECT_EQ(settings::recent::RecentFiles::load(data).paths.front(), fs::canonical(project));
 }
 
 // A child process whose files may grow to 64 KiB only: its saves fail half

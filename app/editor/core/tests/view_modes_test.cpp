@@ -93,7 +93,7 @@ TEST(ViewModes, AnEditedFileIsNotAddedAndTheWaveViewNeedsAFile) {
 TEST(ViewModes, TheDemoIsWrittenOnceAndOpensWithItsTracksAndMarkers) {
     Fixture fx;
     // The demo goes into the program's data folder, which the descriptor names.
-    shell::set_app(shell::APP_INFO);
+    services::set_app(services::APP_INFO);
     fx.run(&Editor::open_demo);
     ASSERT_EQ(fx.read().documents.size(), 2u);
     const OpenDocument& demo = fx.read().documents[1];

@@ -19,7 +19,7 @@
 #include "framework/pack/root.hpp"
 #include "framework/pack/theme.hpp"
 
-namespace sound_app::editor::sheets {
+namespace sound_app::editor::sheets::batch {
 
 namespace {
 
@@ -108,8 +108,8 @@ fw::AnyElement BatchSheet::file_list(fw::App& app) const {
     }
     if (files_.size() > SHOWN_FILES) {
         list = std::move(list).child(secondary_line(
-            app,
-            text::fill(texts.more_files, {{"n", std::to_string(files_.size() - SHOWN_FILES)}})));
+            app, i18n::text::fill(texts.more_files,
+                                  {{"n", std::to_string(files_.size() - SHOWN_FILES)}})));
     }
     return fw::into_any_element(std::move(list));
 }
@@ -135,7 +135,7 @@ fw::AnyElement BatchSheet::favourite_row(fw::Window& window, fw::Context<BatchSh
 
 fw::AnyElement BatchSheet::format_row(fw::Window& window, fw::Context<BatchSheet>& cx) const {
     fw::Div row = wrapping_row("batch-formats");
-    const std::string_view bit = i18n::AppTexts::current().bit;
+    const std::string_view bit = app_texts::AppTexts::current().bit;
     // Numbered by position: a number made of the id's length and last
     // character would be the same for "flac16" and "aiff16".
     const auto presets = codec::ExportFormat::presets();
@@ -171,7 +171,7 @@ fw::AnyElement BatchSheet::render(fw::Window& window, fw::Context<BatchSheet>& c
     loudness = std::move(loudness).option(segmented::option().label(std::string(texts.keep_as_is)));
     // Each target by its destination's name, as the export sheet names it.
     for (std::size_t code = 0; code < LOUDNESS_TARGETS.size(); ++code) {
-        const auto named = locale::label_of(static_cast<std::uint8_t>(code));
+        const auto named = app_texts::label_of(static_cast<std::uint8_t>(code));
         loudness = std::move(loudness).option(segmented::option().label(
             named ? std::string(*named) : fmt::format("{:g} LUFS", LOUDNESS_TARGETS[code].lufs)));
     }
@@ -279,4 +279,4 @@ fw::Entity<BatchSheet> open_batch_sheet(const Preferences& preferences, fw::Wind
     return sheet;
 }
 
-}  // namespace sound_app::editor::sheets
+}  // namespace sound_app::editor::sheets::batch

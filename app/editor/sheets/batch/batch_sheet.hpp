@@ -20,7 +20,7 @@
 #include "sound/codecs/export/export_format.hpp"
 #include "sound/document/session.hpp"
 
-namespace sound_app::editor::sheets {
+namespace sound_app::editor::sheets::batch {
 
 // What the sheet hands on.
 struct BatchValues {
@@ -95,4 +95,4 @@ fw::Entity<BatchSheet> open_batch_sheet(const Preferences& preferences, fw::Wind
                                         fw::App& app, FavouriteSource favourites,
                                         BatchCommand command);
 
-}  // namespace sound_app::editor::sheets
+}  // namespace sound_app::editor::sheets::batch

@@ -2,7 +2,7 @@
 
 #include "app/i18n/text_rows.hpp"
 
-namespace sound_app::editor::sheets {
+namespace sound_app::editor::sheets::batch {
 
 namespace {
 
@@ -29,7 +29,7 @@ const BatchSheetTexts& BatchSheetTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> batch_sheet_texts(i18n::Language language) {
+std::vector<ui::texts::NamedText> batch_sheet_texts(i18n::Language language) {
     const BatchSheetTexts& texts = BatchSheetTexts::of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},
@@ -38,4 +38,4 @@ std::vector<i18n::NamedText> batch_sheet_texts(i18n::Language language) {
     };
 }
 
-}  // namespace sound_app::editor::sheets
+}  // namespace sound_app::editor::sheets::batch

@@ -8,7 +8,7 @@
 #include "app/i18n/language.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
-namespace sound_app::editor::sheets {
+namespace sound_app::editor::sheets::batch {
 
 struct BatchSheetTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
@@ -19,6 +19,6 @@ struct BatchSheetTexts {
 };
 
 // The family's texts of one language, in table order.
-std::vector<i18n::NamedText> batch_sheet_texts(i18n::Language language);
+std::vector<ui::texts::NamedText> batch_sheet_texts(i18n::Language language);
 
-}  // namespace sound_app::editor::sheets
+}  // namespace sound_app::editor::sheets::batch

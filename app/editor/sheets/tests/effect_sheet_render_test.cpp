@@ -20,9 +20,9 @@ namespace sound_app::editor::sheets {
 namespace {
 
 using dsp::EffectKind;
-using ui::testing::Renders;
-using ui::testing::RenderVariant;
 using ui::testing::ViewHarness;
+using ui::testing::renders::Renders;
+using ui::testing::renders::RenderVariant;
 
 struct Case {
     const char* state;
@@ -73,13 +73,14 @@ protected:
         return window;
     }
 
-    ui::testing::Shot shoot(ui::testing::ViewWindow& window, std::string_view state,
-                            const RenderVariant& variant) {
+    ui::testing::renders::Shot shoot(ui::testing::ViewWindow& window, std::string_view state,
+                                     const RenderVariant& variant) {
         SCOPED_TRACE(std::string(state) + "-" + variant.name());
         harness.set_theme(variant.theme);
         window.set_scale_factor(variant.scale);
         window.draw();
-        ui::testing::Shot shot = renders.shoot(harness, window, "effect-sheet", state, variant);
+        ui::testing::renders::Shot shot =
+            renders.shoot(harness, window, "effect-sheet", state, variant);
         const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
         for (const char* id : {"sheet-title", "effect-reset"}) {
             EXPECT_GT(shot.ink(window.find(id).bounds(), card), 20) << id;
@@ -98,7 +99,7 @@ protected:
 TEST_F(EffectSheetRenders, KindsAndTargets) {
     for (const Case& c : cases()) {
         ui::testing::ViewWindow window = open(c.start);
-        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
             shoot(window, c.state, variant);
         }
     }
@@ -109,8 +110,8 @@ TEST_F(EffectSheetRenders, KindsAndTargets) {
 TEST_F(EffectSheetRenders, TheCurveIsPaintedAtTheFiltersGain) {
     const Case equaliser = cases()[2];
     ui::testing::ViewWindow window = open(equaliser.start);
-    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
-        const ui::testing::Shot shot = shoot(window, "equaliser-curve", variant);
+    for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
+        const ui::testing::renders::Shot shot = shoot(window, "equaliser-curve", variant);
         const fw::Bounds box = window.find("effect-curve").bounds();
         const std::vector<fw::Point> points = response_curve(equaliser.start.params, box);
         ASSERT_FALSE(points.empty());
@@ -157,7 +158,7 @@ std::optional<std::string> cut_text(const fw::testing::ElementRef& element) {
 // English ones once the language is switched back.
 TEST_F(EffectSheetRenders, GermanTexts) {
     i18n::language::store(1);
-    dsp::set_translate(i18n::translate_effect_text);
+    dsp::set_translate(ui::texts::translate_effect_text);
     std::vector<Case> all = cases();
     std::ranges::move(long_german_cases(), std::back_inserter(all));
     for (const Case& c : all) {
@@ -187,7 +188,7 @@ TEST_F(EffectSheetRenders, GermanTexts) {
 // The loudness targets of Match loudness, in every language: each target
 // whole inside its button, the row wrapping rather than cutting.
 TEST_F(EffectSheetRenders, TheLoudnessTargetsInEveryLanguage) {
-    dsp::set_translate(i18n::translate_effect_text);
+    dsp::set_translate(ui::texts::translate_effect_text);
     const Case loudness = cases()[1];
     for (std::uint8_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
         i18n::language::store(l);
@@ -200,7 +201,9 @@ TEST_F(EffectSheetRenders, TheLoudnessTargetsInEveryLanguage) {
             EXPECT_EQ(cut_text(window.find("effect-sheet")), std::nullopt);
         }
         for (std::uint64_t k = 0; k < 5; ++k) {
-            EXPECT_TRUE(ui::testing::texts_inside(window, {"effect-presets", {"preset", k}})) << k;
+            EXPECT_TRUE(
+                ui::testing::renders::texts_inside(window, {"effect-presets", {"preset", k}}))
+                << k;
         }
     }
 }

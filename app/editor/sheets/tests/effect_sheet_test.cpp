@@ -466,8 +466,8 @@ TEST(EffectSheetTexts, EveryLanguageKeepsThePlaceholders) {
     const auto english = EffectSheetTexts::named(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);
-        EXPECT_EQ(i18n::placeholder_faults("EffectSheetTexts", english,
-                                           EffectSheetTexts::named(language)),
+        EXPECT_EQ(ui::texts::placeholder_faults("EffectSheetTexts", english,
+                                                EffectSheetTexts::named(language)),
                   std::vector<std::string>{});
     }
 }
@@ -497,7 +497,7 @@ TEST(EffectSheetTexts, MoreSettingsTakesTheCountsPluralForm) {
 // The slider's unit word and the rack summary's come from two tables; in
 // every language they are the same word.
 TEST(EffectSheetTexts, PitchUnitsMatchTheCataloguesSummary) {
-    dsp::set_translate(i18n::translate_effect_text);
+    dsp::set_translate(ui::texts::translate_effect_text);
     const auto rows = EffectKind(EffectKind::Pitch).param_specs();
     for (std::size_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);

@@ -15,8 +15,8 @@
 namespace sound_app::editor::sheets {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::RenderVariant;
+using ui::testing::renders::Renders;
+using ui::testing::renders::RenderVariant;
 
 class ExportSheetRenders : public ::testing::Test {
 protected:
@@ -38,7 +38,7 @@ protected:
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
             window.draw();
-            const ui::testing::Shot shot =
+            const ui::testing::renders::Shot shot =
                 renders.shoot(harness, window, "export-sheet", state, variant);
             const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
             for (const char* id : {"sheet-title", "sheet-ok", "sheet-cancel", "export-title"}) {
@@ -70,13 +70,13 @@ const ExportStart SESSION_START{
     .is_session = true, .loudness = 1, .tags = {"Morning Show, Episode 3", "Ana", "", ""}};
 
 TEST_F(ExportSheetRenders, SessionWithMp3) {
-    shoot_all("session", SESSION_START, true, ui::testing::RENDER_VARIANTS);
+    shoot_all("session", SESSION_START, true, ui::testing::renders::RENDER_VARIANTS);
 }
 
 TEST_F(ExportSheetRenders, FileWithoutTheMp3Library) {
     shoot_all("file-no-mp3",
               ExportStart{.is_session = false, .loudness = 255, .tags = {"Interview", "", "", ""}},
-              false, ui::testing::RENDER_VARIANTS);
+              false, ui::testing::renders::RENDER_VARIANTS);
 }
 
 // Each loudness choice says whose target it is.

@@ -173,8 +173,8 @@ TEST(ExportSheetTexts, EveryLanguageCarriesTheEnglishPlaceholders) {
     const auto english = ExportSheetTexts::named(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);
-        EXPECT_EQ(i18n::placeholder_faults("ExportSheetTexts", english,
-                                           ExportSheetTexts::named(language)),
+        EXPECT_EQ(ui::texts::placeholder_faults("ExportSheetTexts", english,
+                                                ExportSheetTexts::named(language)),
                   std::vector<std::string>{})
             << i18n::language_code(language);
     }

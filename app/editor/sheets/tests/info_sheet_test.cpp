@@ -127,9 +127,9 @@ TEST(FileSheetTexts, EveryLanguageKeepsThePlaceholders) {
     const auto english = FileSheetTexts::named(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);
-        EXPECT_EQ(
-            i18n::placeholder_faults("FileSheetTexts", english, FileSheetTexts::named(language)),
-            std::vector<std::string>{})
+        EXPECT_EQ(ui::texts::placeholder_faults("FileSheetTexts", english,
+                                                FileSheetTexts::named(language)),
+                  std::vector<std::string>{})
             << l;
     }
 }

@@ -172,10 +172,10 @@ TEST(SheetFrame, SampleRateChoicesInOrder) {
 }
 
 TEST(SheetTexts, EveryLanguageCarriesTheEnglishPlaceholders) {
-    const std::vector<i18n::NamedText> english = SheetTexts::named(i18n::Language::English);
+    const std::vector<ui::texts::NamedText> english = SheetTexts::named(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);
-        EXPECT_EQ(i18n::placeholder_faults("SheetTexts", english, SheetTexts::named(language)),
+        EXPECT_EQ(ui::texts::placeholder_faults("SheetTexts", english, SheetTexts::named(language)),
                   std::vector<std::string>{})
             << i18n::language_code(language);
     }

@@ -20,9 +20,9 @@
 namespace sound_app::editor::sheets {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::RenderVariant;
 using ui::testing::ViewHarness;
+using ui::testing::renders::Renders;
+using ui::testing::renders::RenderVariant;
 
 class SheetRenders : public ::testing::Test {
 protected:
@@ -41,7 +41,8 @@ protected:
         harness.set_theme(variant.theme);
         window.set_scale_factor(variant.scale);
         window.draw();
-        const ui::testing::Shot shot = renders.shoot(harness, window, view, state, variant);
+        const ui::testing::renders::Shot shot =
+            renders.shoot(harness, window, view, state, variant);
         const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
         for (const char* id : {"sheet-title", "sheet-ok", "sheet-cancel"}) {
             EXPECT_GT(shot.ink(window.find(id).bounds(), card), 20) << id;
@@ -66,7 +67,7 @@ TEST_F(SheetRenders, NameSheet) {
         open_name_sheet(c.purpose, c.start, window.window(), harness.app(),
                         [](fw::Window&, fw::App&, const NameSheetResult&) {});
         harness.app().run_until_parked();
-        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
             shoot(window, "name-sheet", c.state, variant);
         }
     }
@@ -86,7 +87,7 @@ TEST_F(SheetRenders, NewFileSheet) {
     open_new_file_sheet(Preferences{}, window.window(), harness.app(),
                         [](fw::Window&, fw::App&, const NewFileValues&) {});
     harness.app().run_until_parked();
-    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+    for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
         shoot(window, "new-file-sheet", "defaults", variant);
     }
 }
@@ -105,7 +106,7 @@ TEST_F(SheetRenders, ClipTimeSheet) {
     open_clip_time_sheet({.clip = 1, .stretch = 1.5, .pitch_semitones = -3.5}, window.window(),
                          harness.app(), [](fw::Window&, fw::App&, const ClipTimeValues&) {});
     harness.app().run_until_parked();
-    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+    for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
         shoot(window, "clip-time-sheet", "stretched", variant);
     }
 }
@@ -124,11 +125,11 @@ TEST_F(SheetRenders, NewSessionSheet) {
     open_new_session_sheet(Preferences{}, window.window(), harness.app(),
                            [](fw::Window&, fw::App&, const NewSessionValues&) {});
     harness.app().run_until_parked();
-    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+    for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
         shoot(window, "new-session-sheet", "template", variant);
     }
     window.click(window.find("podcast-template").point(0.5, 0.5));
-    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+    for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
         shoot(window, "new-session-sheet", "plain", variant);
     }
 }
@@ -151,7 +152,7 @@ TEST_F(SheetRenders, GenerateSheet) {
     const char* kinds[] = {"tone", "noise", "silence", "phone"};
     for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
         window.click(window.find({"generate-kind", kind}).point(0.5, 0.5));
-        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
             shoot(window, "generate-sheet", kinds[kind], variant);
         }
     }
@@ -171,7 +172,7 @@ TEST_F(SheetRenders, ConvertSheet) {
     open_convert_sheet({.rate = 44100, .channels = 2}, window.window(), harness.app(),
                        [](fw::Window&, fw::App&, const ConvertValues&) {});
     harness.app().run_until_parked();
-    for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+    for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
         shoot(window, "convert-sheet", "stereo-44k", variant);
     }
 }
@@ -232,7 +233,7 @@ TEST_F(SheetRenders, InfoSheet) {
                         preview_hooks(), window.window(), harness.app(),
                         [](fw::Window&, fw::App&, const InfoSheetValues&) {});
         harness.app().run_until_parked();
-        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
             shoot(window, "info-sheet", c.state, variant);
         }
     }

@@ -12,23 +12,23 @@
 #include "app/editor/texts/app_texts.hpp"
 #include "sound/codecs/export/export_format.hpp"
 
-namespace i18n {
+namespace sound_app::editor::app_texts {
 namespace {
 
 class TextsTest : public ::testing::Test {
 protected:
-    void TearDown() override { language::store(0); }
+    void TearDown() override { i18n::language::store(0); }
 };
 
 TEST(PlaceholderCheck, EveryEditorTextOfEveryLanguageMatchesEnglish) {
-    EXPECT_EQ(placeholder_faults(editor_families()), std::vector<std::string>{});
+    EXPECT_EQ(ui::texts::placeholder_faults(editor_families()), std::vector<std::string>{});
     EXPECT_EQ(editor_families().size(), 1u);
 }
 
 TEST(Families, EditorRecordsReachTheSameLanguage) {
-    for (std::size_t l = 0; l < LANGUAGE_COUNT; ++l) {
-        const auto language = static_cast<Language>(l);
-        EXPECT_EQ(AppTexts::of(language).shell, &ShellTexts::of(language));
+    for (std::size_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
+        const auto language = static_cast<i18n::Language>(l);
+        EXPECT_EQ(AppTexts::of(language).shell, &ui::texts::ShellTexts::of(language));
     }
 }
 
@@ -42,7 +42,7 @@ TEST_F(TextsTest, EditorSentencesAreTheEditorCoresWording) {
 
 TEST_F(TextsTest, TheEditorCoresTextsReadInTheCurrentLanguageOnceTheLookupIsInstalled) {
     namespace editor = sound_app::editor::texts;
-    language::store(static_cast<std::uint8_t>(Language::German));
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::German));
     EXPECT_EQ(editor::tr(editor::SAVE), "Save");  // no lookup yet: English
     editor::set_translate(translate_app_text);
     EXPECT_EQ(editor::tr(editor::SAVE), "Speichern");
@@ -51,7 +51,7 @@ TEST_F(TextsTest, TheEditorCoresTextsReadInTheCurrentLanguageOnceTheLookupIsInst
     EXPECT_EQ(editor::tr(editor::EXPORTED), "Exportiert: {name}");
     EXPECT_EQ(editor::tr(editor::FIX_RECORDING), "Aufnahme reparieren");
     EXPECT_EQ(editor::tr("not one of ours"), "not one of ours");
-    language::store(0);
+    i18n::language::store(0);
     EXPECT_EQ(editor::tr(editor::SAVE), "Save");
     editor::set_translate(nullptr);
 }
@@ -62,10 +62,10 @@ TEST_F(TextsTest, ALoudnessTheCeilingHeldIsWordedInTheCurrentLanguage) {
     const dsp::CeilingHold held{.lufs = -15.24, .ceiling_dbtp = -1.0};
     EXPECT_EQ(editor::ceiling_notice(held),
               "Reached -15.2 LUFS: the -1.0 dBTP ceiling allows no louder");
-    language::store(static_cast<std::uint8_t>(Language::German));
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::German));
     EXPECT_EQ(editor::ceiling_notice(held),
               "-15.2 LUFS erreicht: Die Grenze von -1.0 dBTP erlaubt nicht mehr");
-    language::store(static_cast<std::uint8_t>(Language::Romanian));
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::Romanian));
     EXPECT_EQ(editor::ceiling_notice(held),
               "S-a atins -15.2 LUFS: plafonul de -1.0 dBTP nu permite mai tare");
     editor::set_translate(nullptr);
@@ -76,7 +76,7 @@ TEST_F(TextsTest, ALoudnessTheCeilingHeldIsWordedInTheCurrentLanguage) {
 TEST_F(TextsTest, EveryEditorTextHasARowInEveryLanguage) {
     namespace editor = sound_app::editor::texts;
     editor::set_translate(translate_app_text);
-    language::store(static_cast<std::uint8_t>(Language::French));
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::French));
     for (const std::string_view english :
          {editor::UNTITLED, editor::UNTITLED_SESSION, editor::CEILING_HELD,
           editor::EXPORTED_SHORT_OF_TARGET, editor::MIXED_SHORT_OF_TARGET, editor::COPIED,
@@ -91,15 +91,15 @@ TEST(Families, BitWordLabelsExportFormats) {
     const auto format =
         codec::ExportFormat::for_extension("wav", codec::SampleCoding::IntegerPcm, 24, false);
     ASSERT_TRUE(format.has_value());
-    EXPECT_EQ(format->label(AppTexts::of(Language::English).bit), "WAV 24 bit");
+    EXPECT_EQ(format->label(AppTexts::of(i18n::Language::English).bit), "WAV 24 bit");
 }
 
 TEST(LoudnessLabels, NameThePresetsInOrder) {
-    EXPECT_EQ(locale::label_of(0), "Streaming (Spotify, YouTube): -14 LUFS");
-    EXPECT_EQ(locale::label_of(2), "Radio and TV (EBU): -23 LUFS");
-    EXPECT_EQ(locale::label_of(4), "Audiobook: -19 LUFS");
-    EXPECT_EQ(locale::label_of(5), std::nullopt);
+    EXPECT_EQ(app_texts::label_of(0), "Streaming (Spotify, YouTube): -14 LUFS");
+    EXPECT_EQ(app_texts::label_of(2), "Radio and TV (EBU): -23 LUFS");
+    EXPECT_EQ(app_texts::label_of(4), "Audiobook: -19 LUFS");
+    EXPECT_EQ(app_texts::label_of(5), std::nullopt);
 }
 
 }  // namespace
-}  // namespace i18n
+}  // namespace sound_app::editor::app_texts

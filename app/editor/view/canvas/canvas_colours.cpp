@@ -2,7 +2,7 @@
 
 #include "app/ui/components/palette/palette.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::canvas {
 
 CanvasColours canvas_colours(fw::App& app) {
     const ui::palette::Palette& p = ui::palette::current(app);
@@ -21,4 +21,4 @@ CanvasColours canvas_colours(fw::App& app) {
             .marker = p.marker};
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::canvas

@@ -5,7 +5,7 @@
 #include "framework/core/app.hpp"
 #include "framework/view/color.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::canvas {
 
 struct CanvasColours {
     fw::Hsla canvas;
@@ -25,4 +25,4 @@ struct CanvasColours {
 
 CanvasColours canvas_colours(fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::canvas

@@ -4,7 +4,7 @@
 
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::canvas {
 
 namespace {
 
@@ -108,4 +108,4 @@ void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window, DragR
         });
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::canvas

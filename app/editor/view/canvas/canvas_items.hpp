@@ -13,7 +13,7 @@
 #include "framework/view/elements.hpp"
 #include "framework/view/image.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::canvas {
 
 struct QuadItem {
     fw::Bounds bounds;
@@ -80,4 +80,4 @@ using DragReader = std::optional<DragPoint> (*)(const Editor& editor, const Canv
 // it, wherever in the window.
 void carry_drags(const fw::WeakEntity<Editor>& editor, fw::Window& window, DragReader read);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::canvas

@@ -6,7 +6,7 @@
 
 #include "app/i18n/text_rows.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 
 namespace {
 
@@ -33,4 +33,4 @@ const LayoutTexts& LayoutTexts::current() {
     return of(i18n::language::current());
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

@@ -5,7 +5,7 @@
 
 #include "app/i18n/language.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 
 struct LayoutTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
@@ -15,4 +15,4 @@ struct LayoutTexts {
     static const LayoutTexts& of(i18n::Language language);
 };
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

@@ -16,7 +16,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/tabs/tab_strip.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 
 namespace {
 
@@ -50,7 +50,7 @@ fw::AnyElement zoom_row() {
     return fw::into_any_element(fw::div().flex_shrink_0().child(std::move(row)));
 }
 
-fw::AnyElement toolbar(ToolStrip strip, App& app) {
+fw::AnyElement toolbar(tools::ToolStrip strip, App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
     fw::Div info = ui::text_style::apply(
         fw::div()
@@ -78,7 +78,7 @@ fw::AnyElement toolbar(ToolStrip strip, App& app) {
                                       .min_w(0)
                                       .child(std::move(info))
                                       .child(zoom_row()));
-    return fw::into_any_element(ui::components::tour::anchor(
+    return fw::into_any_element(ui::chrome::tour::anchor(
         "context", fw::div()
                        .id("toolbar")
                        .focus_region()
@@ -96,14 +96,14 @@ fw::AnyElement toolbar(ToolStrip strip, App& app) {
 
 // The followed guide's checklist, whose close ends the guide.
 std::optional<fw::AnyElement> guide_checklist(App& app) {
-    const auto* guides = app.try_global<learn::GuideState>();
+    const auto* guides = app.try_global<guides::GuideState>();
     if (guides == nullptr || !guides->active) {
         return std::nullopt;
     }
     ui::components::checklist::Checklist list =
         ui::components::checklist::checklist("guide", guides->active->title)
             .on_close([](Window&, App& a) {
-                a.set_global(learn::GuideState{});
+                a.set_global(guides::GuideState{});
                 a.refresh_windows();
             });
     for (auto& step : guide_checklist_items(*guides->active)) {
@@ -149,7 +149,7 @@ fw::AnyElement overlay_element(const Editor& editor, App& app) {
 
 fw::AnyElement sound_area(const Editor& editor, const fw::Entity<Editor>& entity, Window& window,
                           App& app) {
-    const fw::FocusHandle focus = elements::keyed_focus_handle("area", window);
+    const fw::FocusHandle focus = ui::elements::keyed_focus_handle("area", window);
     const OpenDocument* document = editor.active_document();
     // A node of its own, named by the document it shows, so that a screen
     // reader hears where the focus went.
@@ -180,11 +180,8 @@ fw::AnyElement sound_area(const Editor& editor, const fw::Entity<Editor>& entity
                                          .border(2)
                                          .border_color(ui::palette::current(app).focus_ring));
     }
-    return fw::into_any_element(ui::components::tour::anchor("editor", std::move(area))
-                                    .flex()
-                                    .flex_col()
-                                    .flex_1()
-                                    .min_h(0));
+    return fw::into_any_element(
+        ui::chrome::tour::anchor("editor", std::move(area)).flex().flex_col().flex_1().min_h(0));
 }
 
 fw::AnyElement document_tabs(const Editor& editor, const fw::WeakEntity<Editor>& handle) {
@@ -218,10 +215,10 @@ bool is_unsaved(const OpenDocument& document) {
 }
 
 std::vector<ui::components::checklist::ChecklistItem> guide_checklist_items(
-    const learn::ActiveGuide& guide) {
+    const guides::ActiveGuide& guide) {
     std::vector<ui::components::checklist::ChecklistItem> items;
     items.reserve(guide.steps.size());
-    for (const learn::GuideStep& step : guide.steps) {
+    for (const guides::GuideStep& step : guide.steps) {
         items.push_back(
             ui::components::checklist::ChecklistItem(step.label).done(guide.contains(step.action)));
     }
@@ -263,14 +260,14 @@ fw::AnyElement main_layout(const fw::Entity<Editor>& entity, Window& window, App
 
     fw::Div column = fw::div().id("main-column").flex().flex_col().flex_1().min_w(0).h_full();
     if (active != nullptr) {
-        column =
-            std::move(column).child(toolbar(tool_strip(editor, *active, entity, window, app), app));
+        column = std::move(column).child(
+            toolbar(tools::tool_strip(editor, *active, entity, window, app), app));
     } else {
         column = std::move(column).child(fw::div());
     }
     column = std::move(column)
                  .child(sound_area(editor, entity, window, app))
-                 .child(transport_bar(entity, window, app));
+                 .child(transport::transport_bar(entity, window, app));
     if (active != nullptr) {
         column = std::move(column).child(status_bar(editor, *active, handle, window, app));
     } else {
@@ -294,4 +291,4 @@ fw::AnyElement main_layout(const fw::Entity<Editor>& entity, Window& window, App
     return fw::into_any_element(std::move(root).child(std::move(body)));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

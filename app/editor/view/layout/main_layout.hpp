@@ -13,7 +13,7 @@
 #include "app/ui/components/checklist/checklist.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 
 // Unsaved: no saved step, or the saved step is not the current one.
 bool is_unsaved(const OpenDocument& document);
@@ -21,7 +21,7 @@ bool is_unsaved(const OpenDocument& document);
 // The checklist rows of the followed guide: a step is done once its action
 // was performed.
 std::vector<ui::components::checklist::ChecklistItem> guide_checklist_items(
-    const learn::ActiveGuide& guide);
+    const guides::ActiveGuide& guide);
 
 // The live picture of a take recorded as a new file: at most the last 4096
 // peaks (linear, newest last) and its colours.
@@ -43,4 +43,4 @@ void recording_overlay(const RecordingOverlay& overlay, fw::Bounds bounds, fw::W
 
 fw::AnyElement main_layout(const fw::Entity<Editor>& editor, fw::Window& window, fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

@@ -11,7 +11,7 @@
 #include "app/editor/view/transport/transport_bar.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 
 // The waveform view for a single file (or none active), the session
 // timeline for a session.
@@ -20,4 +20,4 @@ fw::AnyElement sound_area_content(const Editor& editor, const fw::Entity<Editor>
 fw::AnyElement left_panel(const fw::Entity<Editor>& entity, fw::Window& window, fw::App& app);
 fw::AnyElement right_panel(const fw::Entity<Editor>& entity, fw::Window& window, fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

@@ -9,7 +9,7 @@
 #include "app/ui/components/fit/fit_label.hpp"
 #include "app/ui/components/time/time_text.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 
 namespace {
 
@@ -77,7 +77,7 @@ fw::AnyElement busy(std::string_view label, const ui::palette::Palette& palette)
             .child(fw::div().flex_shrink_0().child(fw::svg("icons/activity.svg").size(14)))
             .child(ui::fit::fit_label(
                 "status-busy",
-                text::fill(i18n::AppTexts::current().working_on, {{"step", label}}))));
+                i18n::text::fill(app_texts::AppTexts::current().working_on, {{"step", label}}))));
 }
 
 fw::AnyElement listening(std::int32_t percent, const ui::palette::Palette& palette) {
@@ -91,7 +91,7 @@ fw::AnyElement listening(std::int32_t percent, const ui::palette::Palette& palet
             .gap(6)
             .text_color(palette.text)
             .child(fw::svg("icons/audio-lines.svg").size(14))
-            .child(text::fill(LayoutTexts::current().listening, {{"n", n}})));
+            .child(i18n::text::fill(LayoutTexts::current().listening, {{"n", n}})));
 }
 
 fw::AnyElement missing_chip(std::size_t count, fw::WeakEntity<Editor> handle,
@@ -112,8 +112,8 @@ fw::AnyElement missing_chip(std::size_t count, fw::WeakEntity<Editor> handle,
                     editor.locate_missing_media(cx);
                 });
             })
-            .child(
-                text::fill(LayoutTexts::current().files_missing, {{"n", std::to_string(count)}})));
+            .child(i18n::text::fill(LayoutTexts::current().files_missing,
+                                    {{"n", std::to_string(count)}})));
 }
 
 }  // namespace
@@ -190,4 +190,4 @@ fw::AnyElement status_bar(const Editor& editor, const OpenDocument& document,
     return fw::into_any_element(std::move(bar));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

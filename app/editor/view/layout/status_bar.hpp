@@ -9,7 +9,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 
 // A caption (cut with its tooltip when it does not fit) and a value in the
 // monospace font that never shrinks.
@@ -26,4 +26,4 @@ std::optional<std::string> selected_clip_text(const session::Session& session,
 fw::AnyElement status_bar(const Editor& editor, const OpenDocument& document,
                           fw::WeakEntity<Editor> handle, fw::Window& window, fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

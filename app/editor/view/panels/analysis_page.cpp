@@ -13,7 +13,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 // The level the meters give silence.
@@ -76,7 +76,7 @@ fw::AnyElement graph(std::vector<float> spectrum, std::uint32_t rate,
 }  // namespace
 
 std::vector<StatRow> analysis_rows(const dsp::LoudnessStats& stats) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     float dc = 0.0f;
     for (const float offset : stats.dc_offset) {
         dc = std::max(dc, std::abs(offset));
@@ -132,10 +132,10 @@ fw::AnyElement analysis_page(const Editor& editor, const EditorRef& handle, fw::
         return fw::into_any_element(std::move(column));
     }
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const bool busy = document->jobs.analysis_running || document->jobs.busy_label.has_value();
     column = std::move(column)
-                 .child(caption(std::string(t.analysis_caption), window, app))
+                 .child(rows::caption(std::string(t.analysis_caption), window, app))
                  .child(ui::components::button::button("analyze",
                                                        std::string(busy ? t.measuring : t.measure))
                             .on_click([handle](fw::Window&, fw::App& a) {
@@ -165,4 +165,4 @@ fw::AnyElement analysis_page(const Editor& editor, const EditorRef& handle, fw::
     return fw::into_any_element(std::move(column));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -10,7 +10,7 @@
 #include "app/editor/core/document_jobs.hpp"
 #include "framework/core/geometry.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 struct StatRow {
     const char* id;
@@ -29,4 +29,4 @@ bool peaks_warning(const dsp::LoudnessStats& stats);
 std::vector<fw::Point> spectrum_outline(fw::Bounds bounds, std::span<const float> spectrum,
                                         std::uint32_t sample_rate);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -10,20 +10,20 @@
 #include "app/editor/view/panels/texts.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 struct EffectGroup {
     // The group's first kind number; it runs to the next group's first.
     std::uint8_t first;
     const char* icon;
-    std::string_view i18n::PanelTexts::* heading;
+    std::string_view panels::PanelTexts::* heading;
 };
 inline constexpr std::array<EffectGroup, 5> EFFECT_GROUPS{{
-    {0, "icons/brush-cleaning.svg", &i18n::PanelTexts::group_clean_up},
-    {7, "icons/gauge.svg", &i18n::PanelTexts::group_volume},
-    {15, "icons/sliders-horizontal.svg", &i18n::PanelTexts::group_tone},
-    {20, "icons/radio.svg", &i18n::PanelTexts::group_room},
-    {25, "icons/timer.svg", &i18n::PanelTexts::group_time},
+    {0, "icons/brush-cleaning.svg", &panels::PanelTexts::group_clean_up},
+    {7, "icons/gauge.svg", &panels::PanelTexts::group_volume},
+    {15, "icons/sliders-horizontal.svg", &panels::PanelTexts::group_tone},
+    {20, "icons/radio.svg", &panels::PanelTexts::group_room},
+    {25, "icons/timer.svg", &panels::PanelTexts::group_time},
 }};
 std::size_t effect_group(dsp::EffectKind kind);
 const char* effect_icon(dsp::EffectKind kind);
@@ -67,4 +67,4 @@ inline constexpr std::array<LiveMenuEntry, 20> LIVE_MENU{{
     {dsp::EffectKind::RemoveDc, "remove_dc"},
 }};
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

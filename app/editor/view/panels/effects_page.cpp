@@ -20,7 +20,7 @@
 #include "framework/pack/controls.hpp"
 #include "framework/pack/popover.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 // What a rack row's controls run, for the file's rack or a track's.
@@ -44,7 +44,7 @@ void name_rack_favourite(Editor& editor, EditorContext& cx) {
 fw::AnyElement rack_row(std::size_t index, dsp::EffectKind kind, std::span<const float> values,
                         bool on, RackRowCommands commands, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const std::string name(kind.title()());
     fw::Div row = fw::div().flex().flex_row().items_center().gap(8);
     row = std::move(row)
@@ -105,7 +105,7 @@ fw::Div buttons_row() {
 
 fw::AnyElement file_rack_page(const Editor& editor, const OpenDocument& document,
                               const EditorRef& handle, fw::Window& window, fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const std::vector<RackItem>& rack = document.rack;
     const bool has_selection = document.selection.start < document.selection.end;
     fw::Div page = fw::div()
@@ -114,9 +114,9 @@ fw::AnyElement file_rack_page(const Editor& editor, const OpenDocument& document
                        .flex_col()
                        .p(8)
                        .gap(8)
-                       .child(caption(std::string(has_selection ? t.rack_applies_selection
-                                                                : t.rack_applies_file),
-                                      window, app));
+                       .child(rows::caption(std::string(has_selection ? t.rack_applies_selection
+                                                                      : t.rack_applies_file),
+                                            window, app));
     for (std::size_t i = 0; i < rack.size(); ++i) {
         const RackItem& item = rack[i];
         RackRowCommands row{
@@ -149,7 +149,7 @@ fw::AnyElement file_rack_page(const Editor& editor, const OpenDocument& document
             rack_row(i, item.fx, item.values, item.on, std::move(row), window, app));
     }
     if (rack.empty()) {
-        page = std::move(page).child(caption(std::string(t.rack_empty), window, app));
+        page = std::move(page).child(rows::caption(std::string(t.rack_empty), window, app));
     }
     auto run_button = [&](const char* id, std::string label, RackCommand run) {
         return ui::components::button::button(id, std::move(label))
@@ -205,7 +205,7 @@ fw::AnyElement add_effect_menu(std::uint64_t track_id, const EditorRef& handle,
 
 fw::AnyElement ducking_card(const session::Track& track, const EditorRef& handle,
                             fw::Window& window, fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
     return fw::into_any_element(
         card(app)
@@ -235,7 +235,7 @@ fw::AnyElement ducking_card(const session::Track& track, const EditorRef& handle
 
 fw::AnyElement track_rack_page(const session::Track& track, const EditorRef& handle,
                                fw::Window& window, fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
     fw::Div page = fw::div()
                        .id("effects-page")
@@ -243,8 +243,8 @@ fw::AnyElement track_rack_page(const session::Track& track, const EditorRef& han
                        .flex_col()
                        .p(8)
                        .gap(8)
-                       .child(text(text::fill(t.effects_on_track, {{"name", track.name}}), SMALL,
-                                   palette.text_muted)
+                       .child(text(i18n::text::fill(t.effects_on_track, {{"name", track.name}}),
+                                   SMALL, palette.text_muted)
                                   .id("track-effects-caption")
                                   .py(10)
                                   .px(8));
@@ -284,11 +284,11 @@ fw::AnyElement track_rack_page(const session::Track& track, const EditorRef& han
         ++rows;
     }
     if (rows == 0) {
-        page = std::move(page).child(caption(std::string(t.no_track_effects), window, app));
+        page = std::move(page).child(rows::caption(std::string(t.no_track_effects), window, app));
     }
     auto trigger = ui::components::menu::popover_trigger([](fw::Window& w, fw::App& a) {
         return ui::components::button::button("add-effect-button",
-                                              std::string(i18n::PanelTexts::current().add_effect))
+                                              std::string(panels::PanelTexts::current().add_effect))
             .icon("icons/plus.svg")
             .render(w, a);
     });
@@ -335,8 +335,8 @@ fw::AnyElement effects_page(const Editor& editor, const EditorRef& handle, fw::W
         fw::div()
             .id("effects-page")
             .p(8)
-            .child(
-                caption(std::string(i18n::PanelTexts::current().select_track_first), window, app)));
+            .child(rows::caption(std::string(panels::PanelTexts::current().select_track_first),
+                                 window, app)));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -16,7 +16,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 // What "Fix it" beside a loudness that is not ready runs: the file matched
@@ -25,7 +25,7 @@ enum class LoudnessFix : std::uint8_t { File, Mix };
 
 fw::AnyElement fix_loudness_button(LoudnessFix fix, const EditorRef& handle, fw::Window& window,
                                    fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     auto button =
         ui::components::button::button(
             fix == LoudnessFix::File ? "fix-loudness" : "fix-mix-loudness", std::string(t.fix_it))
@@ -52,7 +52,7 @@ fw::AnyElement fix_loudness_button(LoudnessFix fix, const EditorRef& handle, fw:
 fw::Div loudness_figures(fw::Div section, const dsp::LoudnessStats& stats, LoudnessFix fix,
                          const EditorRef& handle, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const auto target = static_cast<std::size_t>(settings::app_part(app).loudness);
     const LoudnessStatus status =
         loudness_status(stats.integrated_lufs, stats.true_peak_dbtp, target);
@@ -77,9 +77,9 @@ fw::Div loudness_figures(fw::Div section, const dsp::LoudnessStats& stats, Loudn
                   .child(std::move(status_row));
     if (stats.integrated_lufs) {
         section = std::move(section).child(
-            text(
-                text::fill(t.true_peak_line, {{"db", fmt::format("{:.1f}", stats.true_peak_dbtp)}}),
-                SMALL, palette.text_muted)
+            text(i18n::text::fill(t.true_peak_line,
+                                  {{"db", fmt::format("{:.1f}", stats.true_peak_dbtp)}}),
+                 SMALL, palette.text_muted)
                 .id("true-peak-line"));
     }
     return section;
@@ -97,7 +97,7 @@ const FileAnalysis* whole_file_analysis(const OpenDocument& document, std::uint6
 
 fw::AnyElement file_page(const OpenDocument& document, const document::File& file,
                          const EditorRef& handle, fw::Window& window, fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
     const std::uint64_t frames = file.audio->frames();
     const FileAnalysis* analysis = whole_file_analysis(document, frames);
@@ -132,8 +132,9 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
     fw::Div noise =
         section(std::string(t.reduce_noise), app)
             .child(text(std::string(t.reduce_noise_help), SMALL, palette.text_muted))
-            .child(text(profile ? text::fill(t.noise_learned,
-                                             {{"seconds", fmt::format("{:.1f}", profile->seconds)}})
+            .child(text(profile ? i18n::text::fill(
+                                      t.noise_learned,
+                                      {{"seconds", fmt::format("{:.1f}", profile->seconds)}})
                                 : std::string(t.no_noise_learned),
                         SMALL, palette.text)
                        .id("noise-status"))
@@ -169,7 +170,8 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
                                     handle, window, app);
     } else {
         loudness = std::move(loudness).child(
-            caption(std::string(frames > 0 ? t.measuring_loudness : t.add_some_audio), window, app)
+            rows::caption(std::string(frames > 0 ? t.measuring_loudness : t.add_some_audio), window,
+                          app)
                 .id("loudness-caption"));
     }
     return fw::into_any_element(fw::div()
@@ -183,7 +185,7 @@ fw::AnyElement file_page(const OpenDocument& document, const document::File& fil
 fw::AnyElement session_page(const Editor& editor, const OpenDocument& document,
                             const session::Session& session, const EditorRef& handle,
                             fw::Window& window, fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const auto& overview = document.jobs.overview;
     const bool current = overview != nullptr && overview->generation == document.generation;
     if (!current && !document.jobs.overview_running &&
@@ -202,7 +204,7 @@ fw::AnyElement session_page(const Editor& editor, const OpenDocument& document,
                                     handle, window, app);
     } else {
         loudness = std::move(loudness).child(
-            caption(
+            rows::caption(
                 std::string(session::Session::end_frame(session.tracks) > 0 ? t.measuring_loudness
                                                                             : t.add_some_audio),
                 window, app)
@@ -231,4 +233,4 @@ fw::AnyElement fixes_page(const Editor& editor, const EditorRef& handle, fw::Win
     return fw::into_any_element(fw::div().id("fixes-page"));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

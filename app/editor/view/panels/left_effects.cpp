@@ -16,7 +16,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 // Effects that change the length cannot run on a track; in a session
@@ -35,27 +35,27 @@ fw::Div name_column(std::string name) {
 fw::Div effect_row(dsp::EffectKind kind, bool session, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
     const bool faint = session && !kind.is_live();
-    fw::Div row =
-        pressable_row(
-            "fx", kind.number(), std::string(kind.title()()),
-            [number = kind.number()](fw::Window& w, fw::App&) {
-                fw::dispatch_action(w, sound::OpenEffect{number});
-            },
-            window, app)
-            .child(fw::div()
-                       .flex_shrink_0()
-                       .text_color(palette.text_muted)
-                       .child(fw::svg(effect_icon(kind)).size(16)))
-            .child(ui::text_style::apply(name_column(std::string(kind.title()())), BODY)
-                       .text_color(palette.text))
-            .tooltip([kind, faint](fw::Window&, fw::App& a) {
-                return ui::components::tooltip::Tip::build(
-                    {.label = std::string(kind.title()()),
-                     .description = faint ? std::string(i18n::PanelTexts::current().changes_length)
-                                          : std::string(kind.description()()),
-                     .also_called = std::string(kind.technical_name()())},
-                    a);
-            });
+    fw::Div row = rows::pressable_row(
+                      "fx", kind.number(), std::string(kind.title()()),
+                      [number = kind.number()](fw::Window& w, fw::App&) {
+                          fw::dispatch_action(w, sound::OpenEffect{number});
+                      },
+                      window, app)
+                      .child(fw::div()
+                                 .flex_shrink_0()
+                                 .text_color(palette.text_muted)
+                                 .child(fw::svg(effect_icon(kind)).size(16)))
+                      .child(ui::text_style::apply(name_column(std::string(kind.title()())), BODY)
+                                 .text_color(palette.text))
+                      .tooltip([kind, faint](fw::Window&, fw::App& a) {
+                          return ui::components::tooltip::Tip::build(
+                              {.label = std::string(kind.title()()),
+                               .description =
+                                   faint ? std::string(panels::PanelTexts::current().changes_length)
+                                         : std::string(kind.description()()),
+                               .also_called = std::string(kind.technical_name()())},
+                              a);
+                      });
     if (faint) {
         row = std::move(row).opacity(FAINT);
     }
@@ -70,9 +70,9 @@ bool has_live_effect(const Favourite& favourite) {
 fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool session,
                              const EditorRef& handle, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     fw::Div row =
-        pressable_row(
+        rows::pressable_row(
             "favourite", index, std::string(favourites::shown_name(favourite)),
             [handle, index](fw::Window&, fw::App& a) {
                 update_editor(handle, a, [index](Editor& e, EditorContext& cx) {
@@ -96,12 +96,12 @@ fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool
                     .min_w(0)
                     .child(text(std::string(favourites::shown_name(favourite)), BODY, palette.text)
                                .truncate())
-                    .child(text(
-                        text::fill(t.n_effects, {{"n", std::to_string(favourite.items.size())}}),
-                        SMALL, palette.text_subtle)))
+                    .child(text(i18n::text::fill(t.n_effects,
+                                                 {{"n", std::to_string(favourite.items.size())}}),
+                                SMALL, palette.text_subtle)))
             .tooltip([name = std::string(favourites::shown_name(favourite)), session](fw::Window&,
                                                                                       fw::App& a) {
-                const i18n::PanelTexts& texts = i18n::PanelTexts::current();
+                const panels::PanelTexts& texts = panels::PanelTexts::current();
                 return ui::components::tooltip::Tip::build(
                     {.label = name,
                      .description = std::string(session ? texts.favourite_track_tip
@@ -134,12 +134,13 @@ fw::AnyElement favourite_row(const Favourite& favourite, std::size_t index, bool
 }  // namespace
 
 fw::AnyElement left_effects_page(const Editor& editor, fw::Window& window, fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const bool session = in_session(editor);
-    const bool simple = settings::current_mode(app) != settings::Mode::Advanced;
+    const bool simple = ui::appearance::current_mode(app) != settings::Mode::Advanced;
     fw::Div page = fw::div().id("fx-page").flex().flex_col();
     if (session) {
-        page = std::move(page).child(caption(std::string(t.session_effects_caption), window, app));
+        page = std::move(page).child(
+            rows::caption(std::string(t.session_effects_caption), window, app));
     }
     for (std::size_t g = 0; g < EFFECT_GROUPS.size(); ++g) {
         const std::uint8_t end =
@@ -153,7 +154,7 @@ fw::AnyElement left_effects_page(const Editor& editor, fw::Window& window, fw::A
             }
             if (!any) {
                 group = std::move(group).child(
-                    section_heading(std::string(t.*EFFECT_GROUPS[g].heading), window, app));
+                    rows::section_heading(std::string(t.*EFFECT_GROUPS[g].heading), window, app));
                 any = true;
             }
             group = std::move(group).child(effect_row(kind, session, window, app));
@@ -163,7 +164,7 @@ fw::AnyElement left_effects_page(const Editor& editor, fw::Window& window, fw::A
         }
     }
     if (simple) {
-        page = std::move(page).child(caption(std::string(t.more_in_advanced), window, app));
+        page = std::move(page).child(rows::caption(std::string(t.more_in_advanced), window, app));
     }
     return fw::into_any_element(std::move(page));
 }
@@ -173,7 +174,7 @@ fw::AnyElement favourites_page(const Editor& editor, const EditorRef& handle, fw
     fw::Div page = fw::div().id("favourites-page").flex().flex_col();
     if (editor.favourites.empty()) {
         return fw::into_any_element(std::move(page).child(
-            caption(std::string(i18n::PanelTexts::current().no_favourites), window, app)));
+            rows::caption(std::string(panels::PanelTexts::current().no_favourites), window, app)));
     }
     const bool session = in_session(editor);
     for (std::size_t i = 0; i < editor.favourites.size(); ++i) {
@@ -183,4 +184,4 @@ fw::AnyElement favourites_page(const Editor& editor, const EditorRef& handle, fw
     return fw::into_any_element(std::move(page));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -13,7 +13,7 @@
 #include "app/ui/components/time/time_text.hpp"
 #include "base/utf8.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 // The last component of a path as text, ill-formed bytes replaced.
@@ -37,18 +37,19 @@ fw::Div entry(fw::Div row, const char* icon, fw::Hsla icon_colour, std::string n
 
 fw::Div media_rows(fw::Div page, const OpenDocument& document, const session::Session& session,
                    const EditorRef& handle, fw::Window& window, fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
-    page = std::move(page).child(section_heading(std::string(t.in_this_session), window, app));
+    page =
+        std::move(page).child(rows::section_heading(std::string(t.in_this_session), window, app));
     if ((*session.media).empty()) {
-        return std::move(page).child(caption(std::string(t.no_files_yet), window, app));
+        return std::move(page).child(rows::caption(std::string(t.no_files_yet), window, app));
     }
     const std::vector<std::uint64_t>& missing_ids = document.caches.failed_media;
     std::size_t index = 0;
     for (const session::Shared<session::MediaRef>& media : *session.media) {
         const bool missing = std::ranges::find(missing_ids, media->id) != missing_ids.end();
         fw::Div row =
-            entry(pressable_row(
+            entry(rows::pressable_row(
                       "media", index++, file_name(media->path),
                       [handle, path = media->path, missing](fw::Window&, fw::App& a) {
                           update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
@@ -63,7 +64,7 @@ fw::Div media_rows(fw::Div page, const OpenDocument& document, const session::Se
                           : length_and_rate(media->frames, media->sample_rate),
                   palette.text_subtle, palette)
                 .tooltip([](fw::Window&, fw::App& a) {
-                    const i18n::PanelTexts& texts = i18n::PanelTexts::current();
+                    const panels::PanelTexts& texts = panels::PanelTexts::current();
                     return ui::components::tooltip::Tip::build(
                         {.label = std::string(texts.insert_at_playhead),
                          .description = std::string(texts.insert_at_playhead_text)},
@@ -76,7 +77,7 @@ fw::Div media_rows(fw::Div page, const OpenDocument& document, const session::Se
 
 fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Window& window,
                           fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
     fw::Div page = fw::div().id("files-page").flex().flex_col();
     const OpenDocument* active = editor.active_document();
@@ -84,10 +85,10 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
     if (session != nullptr) {
         page = media_rows(std::move(page), *active, *session, handle, window, app);
     }
-    page = std::move(page).child(section_heading(std::string(t.open_now), window, app));
+    page = std::move(page).child(rows::section_heading(std::string(t.open_now), window, app));
     for (std::size_t i = 0; i < editor.documents.size(); ++i) {
         const OpenDocument& document = editor.documents[i];
-        fw::Div row = pressable_row(
+        fw::Div row = rows::pressable_row(
                           "open-doc", i, document.display_name,
                           [handle, i](fw::Window&, fw::App& a) {
                               update_editor(handle, a, [i](Editor& e, EditorContext& cx) {
@@ -114,10 +115,11 @@ fw::AnyElement files_page(const Editor& editor, const EditorRef& handle, fw::Win
     }
     const std::vector<std::filesystem::path> recent = recent_not_open(editor);
     if (!recent.empty()) {
-        page = std::move(page).child(section_heading(std::string(t.recently_used), window, app));
+        page =
+            std::move(page).child(rows::section_heading(std::string(t.recently_used), window, app));
         for (std::size_t i = 0; i < recent.size(); ++i) {
             page = std::move(page).child(
-                entry(pressable_row(
+                entry(rows::pressable_row(
                           "recent", i, file_name(recent[i]),
                           [handle, path = recent[i]](fw::Window&, fw::App& a) {
                               update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
@@ -168,7 +170,7 @@ std::vector<std::filesystem::path> recent_not_open(const Editor& editor) {
             break;
         }
         const bool open = std::ranges::any_of(editor.documents, [&](const OpenDocument& d) {
-            return d.path && recent::same_path(*d.path, path);
+            return d.path && settings::recent::same_path(*d.path, path);
         });
         if (!open) {
             shown.push_back(path);
@@ -179,10 +181,10 @@ std::vector<std::filesystem::path> recent_not_open(const Editor& editor) {
 
 fw::AnyElement left_panel(const Editor& editor, const EditorRef& handle, fw::Window& window,
                           fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const LeftTab tab = editor.panels.left_tab;
     // Tabs that do not fit the panel go into the strip's "More".
-    ui::components::tabs::PanelTabs strip{
+    ui::chrome::panel_tabs::PanelTabs strip{
         .labels = {std::string(t.tab_files), std::string(t.tab_effects),
                    std::string(t.tab_favourites)},
         .id = fw::ElementId("left-tabs"),
@@ -210,4 +212,4 @@ fw::AnyElement left_panel(const Editor& editor, const EditorRef& handle, fw::Win
                       app);
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -11,7 +11,7 @@
 #include "app/editor/view/panels/right_panel.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 inline constexpr float LEFT_PANEL_WIDTH = 248;
 inline constexpr std::size_t RECENT_SHOWN = 8;
@@ -33,4 +33,4 @@ fw::AnyElement favourites_page(const Editor& editor, const EditorRef& handle, fw
 fw::AnyElement left_panel(const Editor& editor, const EditorRef& handle, fw::Window& window,
                           fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -17,13 +17,13 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/pack/popover.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 constexpr std::uint8_t TARGET_COUNT = STATUS_TARGETS.size();
 
 std::string target_label(std::uint8_t index) {
-    return std::string(locale::label_of(index).value_or(""));
+    return std::string(app_texts::label_of(index).value_or(""));
 }
 
 fw::AnyElement target_menu(fw::pack::PopoverHandle handle, fw::Window& window, fw::App& app) {
@@ -42,7 +42,7 @@ fw::AnyElement target_menu(fw::pack::PopoverHandle handle, fw::Window& window, f
 
 LoudnessStatus loudness_status(std::optional<double> integrated_lufs, double true_peak_dbtp,
                                std::size_t target) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     if (!integrated_lufs) {
         return {std::string(t.too_quiet_to_measure), false};
     }
@@ -53,7 +53,7 @@ LoudnessStatus loudness_status(std::optional<double> integrated_lufs, double tru
     }
     if (std::abs(off) > 1.0) {
         const std::string db = fmt::format("{:.1f}", std::abs(off));
-        return {text::fill(off < 0 ? t.db_too_quiet : t.db_too_loud, {{"db", db}}), false};
+        return {i18n::text::fill(off < 0 ? t.db_too_quiet : t.db_too_loud, {{"db", db}}), false};
     }
     return {std::string(t.peaks_too_high), false};
 }
@@ -69,12 +69,13 @@ void choose_loudness_target(fw::App& app, std::uint8_t index) {
 
 fw::AnyElement loudness_target_bar(std::string name, fw::Window& window, fw::App& app) {
     const auto chosen = static_cast<std::uint8_t>(settings::app_part(app).loudness);
-    const fw::FocusHandle focus = elements::keyed_focus_handle("loudness-target-button", window);
+    const fw::FocusHandle focus =
+        ui::elements::keyed_focus_handle("loudness-target-button", window);
     auto trigger = ui::components::menu::popover_trigger([chosen, focus, name](fw::Window& w,
                                                                                fw::App& a) {
         const ui::palette::Palette& palette = ui::palette::current(a);
         // A tab stop: the popover's trigger opens it on Enter, Space or Down.
-        return elements::with_focus_ring(
+        return ui::elements::with_focus_ring(
             fw::div()
                 .id("loudness-target-button")
                 .role(fw::Role::Button)
@@ -111,4 +112,4 @@ fw::AnyElement loudness_target_bar(std::string name, fw::Window& window, fw::App
         .render(window, app);
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -10,7 +10,7 @@
 
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 // The targets as the status judges them: integrated loudness and the
 // true-peak ceiling, by the preference's index.
@@ -44,4 +44,4 @@ fw::AnyElement loudness_target_bar(std::string name, fw::Window& window, fw::App
 // Stores the target unless it is the current one already.
 void choose_loudness_target(fw::App& app, std::uint8_t index);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

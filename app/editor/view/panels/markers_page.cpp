@@ -19,7 +19,7 @@
 #include "app/ui/components/time/time_text.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 // The marker dot's orange, the same in both appearances.
@@ -70,17 +70,17 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
     const ui::palette::Palette& palette = ui::palette::current(app);
     const std::uint64_t end = marker_end(marker.start, marker.length);
     fw::Div row =
-        panel_row("marker", index, window, app)
+        rows::panel_row("marker", index, window, app)
             .role(fw::Role::ListItem)
             .a11y_name(marker.name)
             .a11y_description(marker_time(marker.start, marker.length, rate))
-            .track_focus(elements::keyed_focus_handle(fw::ElementId("marker", index), window))
+            .track_focus(ui::elements::keyed_focus_handle(fw::ElementId("marker", index), window))
             // From the keyboard: Enter or Space jumps, F2 renames, as a
             // desktop list renames its entries.
             .on_key_down([handle, index, start = marker.start, end](const fw::KeyDownEvent& e,
                                                                     fw::Window& w, fw::App& a) {
                 const std::string& key = e.keystroke.key;
-                if (!elements::unmodified(e.keystroke) ||
+                if (!ui::elements::unmodified(e.keystroke) ||
                     (key != "enter" && key != "space" && key != "f2")) {
                     return;
                 }
@@ -99,7 +99,7 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                        .font_family(std::string(MONO_FAMILY)))
             .tooltip([](fw::Window&, fw::App& a) {
                 return ui::components::tooltip::Tip::build(
-                    {.label = std::string(i18n::PanelTexts::current().marker_tip)}, a);
+                    {.label = std::string(panels::PanelTexts::current().marker_tip)}, a);
             })
             .on_click([handle, index, start = marker.start, end](const fw::ClickEvent& event,
                                                                  fw::Window&, fw::App& a) {
@@ -113,7 +113,7 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                        .id(fw::ElementId("marker-delete", index))
                        .flex_shrink_0()
                        .child(ui::components::button::icon_button("marker-x", "icons/x.svg")
-                                  .tooltip(std::string(i18n::PanelTexts::current().delete_marker))
+                                  .tooltip(std::string(panels::PanelTexts::current().delete_marker))
                                   .on_click([handle, index](const fw::ClickEvent&, fw::Window& w,
                                                             fw::App& a) {
                                       // The row under the button does not jump too.
@@ -124,7 +124,7 @@ fw::AnyElement marker_row(const session::Marker& marker, std::size_t index, std:
                                                     });
                                   })
                                   .render(window, app)));
-    return fw::into_any_element(elements::with_focus_ring(std::move(row), palette));
+    return fw::into_any_element(ui::elements::with_focus_ring(std::move(row), palette));
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
     if (document == nullptr) {
         return fw::into_any_element(std::move(column));
     }
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
     const std::vector<session::Marker> markers = markers_of(*document);
     const std::uint32_t rate = document->history.sample_rate();
@@ -157,7 +157,7 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
         column = std::move(column).child(marker_row(markers[i], i, rate, handle, window, app));
     }
     column = std::move(column).child(
-        caption(std::string(markers.empty() ? t.no_markers : t.markers_hint), window, app));
+        rows::caption(std::string(markers.empty() ? t.no_markers : t.markers_hint), window, app));
 
     using ui::components::button::button;
     fw::Div actions = fw::div().flex().flex_row().flex_wrap().gap(8).p(8).child(
@@ -175,7 +175,7 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
                 .flex_row()
                 .items_center()
                 .gap(6)
-                .child(text(text::fill(t.listening, {{"n", percent}}), BODY, palette.text)
+                .child(text(i18n::text::fill(t.listening, {{"n", percent}}), BODY, palette.text)
                            .id("transcribe-progress"))
                 .child(button("transcribe-cancel", std::string(t.cancel))
                            .on_click([handle](fw::Window&, fw::App& a) {
@@ -211,4 +211,4 @@ fw::AnyElement markers_page(const Editor& editor, const EditorRef& handle, fw::W
     return fw::into_any_element(std::move(column).child(std::move(actions)));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

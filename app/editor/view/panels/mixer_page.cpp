@@ -12,13 +12,16 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/components/slider/slider.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 // The level meter at the mixer's 90 px.
 fw::AnyElement meter(std::string id, float level, float peak, fw::App& app) {
-    return fw::into_any_element(
-        fw::div().id(std::move(id)).w(90).flex_shrink_0().child(level_meter(level, peak, app)));
+    return fw::into_any_element(fw::div()
+                                    .id(std::move(id))
+                                    .w(90)
+                                    .flex_shrink_0()
+                                    .child(transport::level_meter(level, peak, app)));
 }
 
 fw::Div name_and_meter(std::string name, fw::AnyElement meter_element,
@@ -40,7 +43,7 @@ float track_level(const Editor& editor, std::uint64_t track_id) {
 
 ui::components::slider::Slider volume_slider(fw::ElementId id, float volume_db) {
     return ui::components::slider::Slider(std::move(id),
-                                          std::string(i18n::PanelTexts::current().volume))
+                                          std::string(panels::PanelTexts::current().volume))
         .unit("dB")
         .range(-40, 12)
         .default_value(0)
@@ -64,7 +67,7 @@ float room_send_db(const session::Session& session, const session::Track& track)
 fw::AnyElement room_send_slider(const session::Session& session, const session::Track& track,
                                 std::size_t index, const EditorRef& handle, fw::Window& window,
                                 fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     return ui::components::slider::Slider(fw::ElementId("mixer-send", index),
                                           std::string(t.to_shared_room))
         .unit("dB")
@@ -94,9 +97,9 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
     if (session == nullptr) {
         return fw::into_any_element(std::move(column));
     }
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
-    column = std::move(column).child(caption(std::string(t.mixer_caption), window, app));
+    column = std::move(column).child(rows::caption(std::string(t.mixer_caption), window, app));
     std::size_t index = 0;
     for (const session::Shared<session::Track>& track : *session->tracks) {
         const std::uint64_t id = track->id;
@@ -109,7 +112,7 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
                            .on_change([handle, id](double db, fw::Window&, fw::App& a) {
                                update_editor(handle, a, [&](Editor& e, EditorContext& cx) {
                                    e.set_track_volume(cx, id, static_cast<float>(db),
-                                                      i18n::PanelTexts::current().volume);
+                                                      panels::PanelTexts::current().volume);
                                });
                            })
                            .render(window, app))
@@ -134,4 +137,4 @@ fw::AnyElement mixer_page(const Editor& editor, const EditorRef& handle, fw::Win
                        .render(window, app))));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -13,7 +13,7 @@
 #include "framework/core/fn.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 struct PanelSheets {
     // Each opens over the main window: the sheet of the active file's rack
@@ -38,4 +38,4 @@ inline PanelSheets& panel_sheets(fw::App& app) {
     return app.default_global<PanelSheets>();
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -12,7 +12,7 @@
 #include "app/ui/components/segmented/segmented_control.hpp"
 #include "framework/pack/controls.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 constexpr std::array<std::size_t, 5> VOICE_FIXES{0, 1, 2, 3, 4};
@@ -78,7 +78,7 @@ fw::AnyElement fix_row(const session::Track& track, std::size_t fix, const Edito
                     {.label = std::string(texts.*q.name),
                      .description = std::string(texts.*q.description),
                      .also_called = q.effect ? std::string(q.effect->technical_name()())
-                                             : std::string(i18n::PanelTexts::current().ducking)},
+                                             : std::string(panels::PanelTexts::current().ducking)},
                     a);
             })
             .child(fw::pack::Switch{
@@ -130,11 +130,11 @@ std::size_t curve_segment(session::FadeShape shape) {
 
 fw::AnyElement track_block(const Editor& editor, const EditorRef& handle, fw::Window& window,
                            fw::App& app) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     const std::optional<session::Track> track = selected_track_record(editor);
     if (!track) {
         return fw::into_any_element(
-            caption(std::string(t.select_track_first), window, app).id("track-block"));
+            rows::caption(std::string(t.select_track_first), window, app).id("track-block"));
     }
     const ui::palette::Palette& palette = ui::palette::current(app);
     namespace segmented = ui::components::segmented;
@@ -152,8 +152,8 @@ fw::AnyElement track_block(const Editor& editor, const EditorRef& handle, fw::Wi
                              });
                          }
                      });
-    for (const auto field : {&i18n::PanelTexts::kind_voice, &i18n::PanelTexts::kind_music,
-                             &i18n::PanelTexts::kind_effects, &i18n::PanelTexts::kind_room}) {
+    for (const auto field : {&panels::PanelTexts::kind_voice, &panels::PanelTexts::kind_music,
+                             &panels::PanelTexts::kind_effects, &panels::PanelTexts::kind_room}) {
         kinds = std::move(kinds).option(segmented::option().label(std::string(t.*field)));
     }
     auto curves = segmented::SegmentedControl("crossfade")
@@ -202,4 +202,4 @@ fw::AnyElement track_block(const Editor& editor, const EditorRef& handle, fw::Wi
     return fw::into_any_element(std::move(block));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -13,7 +13,7 @@
 #include "app/editor/view/panels/texts.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 // The quick fixes are `commands::QUICK_FIXES`, by row; whether one is on,
 // `commands::quick_fix_on`.
@@ -29,4 +29,4 @@ std::size_t curve_segment(session::FadeShape shape);
 fw::AnyElement track_block(const Editor& editor, const EditorRef& handle, fw::Window& window,
                            fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -11,11 +11,11 @@
 #include "app/ui/components/palette/appearance.hpp"
 #include "app/ui/components/palette/palette.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 std::string tab_label(RightTab tab) {
-    const i18n::PanelTexts& t = i18n::PanelTexts::current();
+    const panels::PanelTexts& t = panels::PanelTexts::current();
     switch (tab) {
         case RightTab::Fixes:
             return std::string(t.tab_fixes);
@@ -68,7 +68,8 @@ std::vector<RightTab> right_tabs(settings::Mode mode, DocumentKind kind) {
 
 fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Window& window,
                            fw::App& app) {
-    std::vector<RightTab> tabs = right_tabs(settings::current_mode(app), document_kind(editor));
+    std::vector<RightTab> tabs =
+        right_tabs(ui::appearance::current_mode(app), document_kind(editor));
     RightTab shown = editor.panels.right_tab;
     if (std::ranges::find(tabs, shown) == tabs.end()) {
         shown = RightTab::Fixes;
@@ -84,7 +85,7 @@ fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Wi
         labels.emplace_back(tab_label(tab));
     }
     // The list as built here decides what a click selects.
-    ui::components::tabs::PanelTabs strip{
+    ui::chrome::panel_tabs::PanelTabs strip{
         .labels = std::move(labels),
         .id = fw::ElementId("right-tabs"),
         .selected = selected,
@@ -97,7 +98,7 @@ fw::AnyElement right_panel(const Editor& editor, const EditorRef& handle, fw::Wi
                     e.panels.right_tab = tab;
                 });
             }),
-        .a11y_name = std::string(i18n::PanelTexts::current().right_panel),
+        .a11y_name = std::string(panels::PanelTexts::current().right_panel),
     };
 
     return side_panel({.id = "right-panel",
@@ -124,7 +125,7 @@ fw::AnyElement side_panel(const SidePanelFrame& frame, fw::AnyElement tabs, fw::
                         .border_color(palette.border);
     panel = frame.border == SidePanelFrame::Edge::Left ? std::move(panel).border_l(1)
                                                        : std::move(panel).border_r(1);
-    return fw::into_any_element(ui::components::tour::anchor(
+    return fw::into_any_element(ui::chrome::tour::anchor(
         frame.tour_name,
         std::move(panel)
             .child(fw::div()
@@ -137,4 +138,4 @@ fw::AnyElement side_panel(const SidePanelFrame& frame, fw::AnyElement tabs, fw::
             .child(std::move(body).id(frame.scroll_id).flex_1().min_h(0).overflow_y_scroll())));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -11,7 +11,7 @@
 #include "app/preferences/choices.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 using EditorRef = fw::WeakEntity<Editor>;
 
@@ -72,4 +72,4 @@ void update_editor(const EditorRef& handle, fw::App& app, F change, Redraw redra
         });
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 fw::Div section(std::string title, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
@@ -56,4 +56,4 @@ fw::Div text(std::string value, ui::text_style::Preset preset, fw::Hsla color) {
     return ui::text_style::apply(fw::div(), preset).text_color(color).child(std::move(value));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

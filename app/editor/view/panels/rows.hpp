@@ -12,7 +12,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 inline constexpr ui::text_style::Preset SMALL{12, 16, 400};
 inline constexpr ui::text_style::Preset BODY{13, 18, 400};
@@ -34,4 +34,4 @@ fw::Div status_chip(std::string text, fw::Hsla color, fw::Hsla background);
 // A text in a preset and colour.
 fw::Div text(std::string value, ui::text_style::Preset preset, fw::Hsla color);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

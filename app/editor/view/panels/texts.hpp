@@ -9,18 +9,18 @@
 #include "app/i18n/language.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
-namespace i18n {
+namespace sound_app::editor::view::panels {
 
 struct PanelTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/editor/view/panels/panel_texts.def"
 #undef I18N_TEXT
     static const PanelTexts& current();
-    static const PanelTexts& of(Language language);
+    static const PanelTexts& of(i18n::Language language);
 };
 
 // The family's texts in one language, in table order, for the placeholder
 // check.
-std::vector<NamedText> panel_texts(Language language);
+std::vector<ui::texts::NamedText> panel_texts(i18n::Language language);
 
-}  // namespace i18n
+}  // namespace sound_app::editor::view::panels

@@ -3,7 +3,7 @@
 #include "app/ui/components/elements/focus.hpp"
 #include "app/ui/components/palette/palette.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::rows {
 
 namespace {
 
@@ -35,18 +35,18 @@ fw::Div pressable_row(std::string_view id_name, std::uint64_t index, std::string
         panel_row(id_name, index, window, app)
             .role(fw::Role::ListItem)
             .a11y_name(std::move(name))
-            .track_focus(
-                elements::keyed_focus_handle(fw::ElementId(std::string(id_name), index), window))
+            .track_focus(ui::elements::keyed_focus_handle(
+                fw::ElementId(std::string(id_name), index), window))
             .on_click([press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { (*press)(w, a); })
             .on_key_down([press](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                 const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
                     fw::stop_propagation(w);
                     fw::prevent_default(w);
                     (*press)(w, a);
                 }
             });
-    return elements::with_focus_ring(std::move(row), ui::palette::current(app));
+    return ui::elements::with_focus_ring(std::move(row), ui::palette::current(app));
 }
 
 fw::Div caption(std::string text, fw::Window&, fw::App& app) {
@@ -70,4 +70,4 @@ fw::Div section_heading(std::string text, fw::Window&, fw::App& app) {
                                  SMALL_BOLD);
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::rows

@@ -10,7 +10,7 @@
 
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::rows {
 
 // A row identified by (name, index): at least 32 px high, 8 px between its
 // children, rounded, the row hover background while the pointer is on it.
@@ -27,4 +27,4 @@ fw::Div caption(std::string text, fw::Window& window, fw::App& app);
 // comes before.
 fw::Div section_heading(std::string text, fw::Window& window, fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::rows

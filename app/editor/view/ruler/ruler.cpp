@@ -56,7 +56,7 @@ std::string tick_label(double seconds, double step) {
 
 }  // namespace sound_app::editor::view::ruler
 
-namespace sound_app::editor {
+namespace sound_app::editor::view::ruler {
 
 namespace {
 
@@ -89,4 +89,4 @@ fw::Hsla track_colour(const session::SharedList<session::Track>& tracks, std::ui
     return ui::palette::named_colour(DIALOGUE_TURNS[before % std::size(DIALOGUE_TURNS)]);
 }
 
-}  // namespace sound_app::editor
+}  // namespace sound_app::editor::view::ruler

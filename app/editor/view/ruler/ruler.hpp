@@ -23,7 +23,7 @@ std::string tick_label(double seconds, double step);
 
 }  // namespace sound_app::editor::view::ruler
 
-namespace sound_app::editor {
+namespace sound_app::editor::view::ruler {
 
 // The colour of track `track_id` of kind `kind`: a named colour by kind;
 // Dialogue tracks take blue, pink and violet in turn by how many Dialogue
@@ -32,4 +32,4 @@ namespace sound_app::editor {
 fw::Hsla track_colour(const session::SharedList<session::Track>& tracks, std::uint64_t track_id,
                       session::TrackKind kind);
 
-}  // namespace sound_app::editor
+}  // namespace sound_app::editor::view::ruler

@@ -7,7 +7,7 @@
 #include "app/i18n/text_rows.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 
-namespace automation {
+namespace sound_app::editor::view::timeline::automation_targets {
 
 namespace {
 
@@ -27,8 +27,9 @@ std::optional<std::uint64_t> index_of_key(const session::Effect& effect, std::st
 
 }  // namespace
 
-std::vector<Target> targets_of(std::span<const session::Insert> inserts) {
-    std::vector<Target> targets{{.kind = TargetKind::Volume}, {.kind = TargetKind::Pan}};
+std::vector<automation::Target> targets_of(std::span<const session::Insert> inserts) {
+    std::vector<automation::Target> targets{{.kind = automation::TargetKind::Volume},
+                                            {.kind = automation::TargetKind::Pan}};
     for (std::size_t i = 0; i < inserts.size(); ++i) {
         const session::Effect& effect = inserts[i].effect;
         std::size_t occurrence = 0;
@@ -41,7 +42,7 @@ std::vector<Target> targets_of(std::span<const session::Insert> inserts) {
             }
             const std::optional<std::uint64_t> j = index_of_key(effect, row.key);
             if (j && effect.param_range(*j)) {
-                targets.push_back({.kind = TargetKind::EffectParameter,
+                targets.push_back({.kind = automation::TargetKind::EffectParameter,
                                    .effect_kind = effect.index(),
                                    .occurrence = occurrence,
                                    .parameter = *j});
@@ -51,17 +52,18 @@ std::vector<Target> targets_of(std::span<const session::Insert> inserts) {
     return targets;
 }
 
-std::string parameter_label(std::span<const session::Insert> inserts, const Target& target) {
-    using sound_app::editor::view::TimelineTexts;
+std::string parameter_label(std::span<const session::Insert> inserts,
+                            const automation::Target& target) {
+    using timeline::TimelineTexts;
     switch (target.kind) {
-        case TargetKind::Volume:
+        case automation::TargetKind::Volume:
             return std::string(TimelineTexts::current().volume_over_time);
-        case TargetKind::Pan:
+        case automation::TargetKind::Pan:
             return std::string(TimelineTexts::current().pan_over_time);
-        case TargetKind::EffectParameter:
+        case automation::TargetKind::EffectParameter:
             break;
     }
-    const std::optional<std::size_t> index = find_insert(inserts, target);
+    const std::optional<std::size_t> index = automation::find_insert(inserts, target);
     if (!index) {
         return {};
     }
@@ -82,9 +84,9 @@ std::string parameter_label(std::span<const session::Insert> inserts, const Targ
     return {};
 }
 
-}  // namespace automation
+}  // namespace sound_app::editor::view::timeline::automation_targets
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 
 namespace {
 
@@ -111,4 +113,4 @@ const TimelineTexts& TimelineTexts::current() {
     return of(i18n::language::current());
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

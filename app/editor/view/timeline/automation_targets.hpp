@@ -11,21 +11,22 @@
 #include "app/i18n/language.hpp"
 #include "sound/document/session_edits.hpp"
 
-namespace automation {
+namespace sound_app::editor::view::timeline::automation_targets {
 
 // Volume, pan, then for each insert in order the parameters of its kind's
 // rows that are ranges (switches and choices are not offered), whether the
 // insert is on or not.
-std::vector<Target> targets_of(std::span<const session::Insert> inserts);
+std::vector<automation::Target> targets_of(std::span<const session::Insert> inserts);
 
 // "Volume over time", "Left and right over time", or the effect kind's name
 // and the row's label ("Even out volume: Threshold") in the current
 // language; empty for an effect parameter whose insert or row is gone.
-std::string parameter_label(std::span<const session::Insert> inserts, const Target& target);
+std::string parameter_label(std::span<const session::Insert> inserts,
+                            const automation::Target& target);
 
-}  // namespace automation
+}  // namespace sound_app::editor::view::timeline::automation_targets
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 
 struct TimelineTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
@@ -35,4 +36,4 @@ struct TimelineTexts {
     static const TimelineTexts& of(i18n::Language language);
 };
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

@@ -22,7 +22,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 
 namespace {
 
@@ -140,14 +140,16 @@ struct ClipColours {
     static ClipColours of(fw::Hsla line, const std::optional<fw::Hsla>& lane_ground) {
         const fw::Hsla over = line.opacity(0.18f);
         const fw::Hsla alone = lane_ground ? laid_over(over, *lane_ground) : over;
-        return {line, packed(line), alone, ground_of(alone), over, ground_of(over)};
+        return {line, waveform::packed(line), alone, ground_of(alone), over, ground_of(over)};
     }
-    static std::uint32_t ground_of(fw::Hsla body) { return body.a >= 1 ? packed(body) : 0; }
+    static std::uint32_t ground_of(fw::Hsla body) {
+        return body.a >= 1 ? waveform::packed(body) : 0;
+    }
 };
 
 struct Painter {
     const TimelineInput& in;
-    TileCache& cache;
+    waveform::TileCache& cache;
     TimelinePicture& picture;
     Frames at;
     float lane_width;
@@ -162,7 +164,7 @@ struct Painter {
     // The last fade in and out: a picture's clips mostly fade alike, and
     // one lookup a frame keeps their image in the cache.
     struct KnownFade {
-        TileKey key;
+        waveform::TileKey key;
         fw::Image image;
     };
     std::array<std::optional<KnownFade>, 2> known_fades;
@@ -174,15 +176,15 @@ struct Painter {
         const std::uint32_t columns =
             std::max<std::uint32_t>(static_cast<std::uint32_t>(std::ceil(length * in.scale)), 1);
         const std::uint32_t rows = std::max<std::uint32_t>(device(FADE_HEIGHT, in.scale), 1);
-        const TileKey key{.owner = FADE_OWNER,
-                          .audio_serial = 0,
-                          .generation = fade_in ? 0u : 1u,
-                          .channel = 0,
-                          .tile = columns,
-                          .zoom = length,
-                          .height = rows,
-                          .colour = fade_shade_packed,
-                          .gain = 1.0f};
+        const waveform::TileKey key{.owner = FADE_OWNER,
+                                    .audio_serial = 0,
+                                    .generation = fade_in ? 0u : 1u,
+                                    .channel = 0,
+                                    .tile = columns,
+                                    .zoom = length,
+                                    .height = rows,
+                                    .colour = fade_shade_packed,
+                                    .gain = 1.0f};
         std::optional<KnownFade>& known = known_fades[fade_in ? 0 : 1];
         if (!known || known->key != key) {
             std::optional<fw::Image> image = cache.find(key);
@@ -197,14 +199,14 @@ struct Painter {
         const float left =
             fade_in ? on_device_grid(edge, in.scale) : on_device_grid(edge, in.scale) - width;
         const float top = on_device_grid(y + 11, in.scale);
-        picture.items.emplace_back(
-            ImageItem{image,
-                      {{left, top}, {width, static_cast<float>(rows) / in.scale}},
-                      {{clip_left, top}, {std::max(clip_right - clip_left, 0.0f), FADE_HEIGHT}}});
+        picture.items.emplace_back(canvas::ImageItem{
+            image,
+            {{left, top}, {width, static_cast<float>(rows) / in.scale}},
+            {{clip_left, top}, {std::max(clip_right - clip_left, 0.0f), FADE_HEIGHT}}});
     }
 
     void quad(float x, float y, float w, float h, fw::Hsla colour, float radius = 0) {
-        picture.items.emplace_back(QuadItem{{{x, y}, {w, h}}, colour, radius});
+        picture.items.emplace_back(canvas::QuadItem{{{x, y}, {w, h}}, colour, radius});
     }
 
     void tiles(const session::Clip& clip, float xs, float xe, float y, std::uint32_t packed_colour,
@@ -232,23 +234,23 @@ struct Painter {
             return;
         }
         for (std::uint64_t k = k0; k < k1; ++k) {
-            const TileKey key{.owner = MEDIA_OWNER | clip.media,
-                              .audio_serial = media.audio->serial(),
-                              .generation = clip.offset,
-                              .channel = 0,
-                              .tile = k,
-                              .zoom = per_column,
-                              .height = rows,
-                              .colour = packed_colour,
-                              .gain = gain,
-                              .ground = ground};
+            const waveform::TileKey key{.owner = MEDIA_OWNER | clip.media,
+                                        .audio_serial = media.audio->serial(),
+                                        .generation = clip.offset,
+                                        .channel = 0,
+                                        .tile = k,
+                                        .zoom = per_column,
+                                        .height = rows,
+                                        .colour = packed_colour,
+                                        .gain = gain,
+                                        .ground = ground};
             std::optional<fw::Image> image = cache.find(key);
             if (!image && q >= 256 && media.summary == nullptr) {
                 // Long columns wait for the summary rather than scanning
                 // samples on this thread; meanwhile the clip keeps the
                 // image it had, if the cache still holds it.
                 if (media.held_serial) {
-                    TileKey held = key;
+                    waveform::TileKey held = key;
                     held.audio_serial = *media.held_serial;
                     image = cache.find(held);
                 }
@@ -268,10 +270,10 @@ struct Painter {
             // On whole device pixels, so that the painter copies the tile
             // rather than resampling it.
             const float x = on_device_grid(xs + static_cast<float>(k) * TILE_WIDTH, in.scale);
-            picture.items.emplace_back(
-                ImageItem{*image,
-                          {{x, on_device_grid(y + 26, in.scale)}, {TILE_WIDTH, TILE_HEIGHT}},
-                          {{clip_left, y + 26}, {clip_right - clip_left, TILE_HEIGHT}}});
+            picture.items.emplace_back(canvas::ImageItem{
+                *image,
+                {{x, on_device_grid(y + 26, in.scale)}, {TILE_WIDTH, TILE_HEIGHT}},
+                {{clip_left, y + 26}, {clip_right - clip_left, TILE_HEIGHT}}});
             ++picture.tiles_drawn;
         }
     }
@@ -319,7 +321,7 @@ struct Painter {
             quad(xe - fo - HANDLE_REACH, y + 10, HANDLE_SIZE, HANDLE_SIZE, c, 2);
         }
         if (std::ranges::find(in.selection.clips, clip.id) != in.selection.clips.end()) {
-            picture.items.emplace_back(OutlineItem{
+            picture.items.emplace_back(canvas::OutlineItem{
                 {{xs - 1, y + 7}, {std::max(w + 2, 0.0f), 86}}, in.colours.selection, 8});
         }
         const float left = std::max(xs, HEADER_WIDTH);
@@ -381,7 +383,7 @@ struct Painter {
             for (std::size_t i = m; i-- > 0;) {
                 points.push_back({xs + static_cast<float>(i) * cw, centre + half[i]});
             }
-            picture.items.emplace_back(PolygonItem{std::move(points), red});
+            picture.items.emplace_back(canvas::PolygonItem{std::move(points), red});
         }
         picture.labels.push_back({TimelineLabel::Kind::Recording, std::max(xs, HEADER_WIDTH) + 8,
                                   y + 12, 0, std::string(TimelineTexts::current().recording)});
@@ -423,7 +425,7 @@ struct Painter {
         } else {
             line = {{HEADER_WIDTH, y_of(fallback)}, {in.width, y_of(fallback)}};
         }
-        picture.items.emplace_back(StrokeItem{line, colour, 2});
+        picture.items.emplace_back(canvas::StrokeItem{line, colour, 2});
         if (lane != nullptr) {
             for (const session::AutoPoint& point : lane->points) {
                 quad(at.x(static_cast<double>(point.at)) - 4, y_of(point.value) - 4, 8, 8, colour,
@@ -431,7 +433,7 @@ struct Painter {
             }
         }
         picture.labels.push_back({TimelineLabel::Kind::Automation, 240, ys + 4, 0,
-                                  automation::parameter_label(track.inserts, target)});
+                                  automation_targets::parameter_label(track.inserts, target)});
     }
 
     // A tick label beside the playhead chip is hidden under it otherwise.
@@ -445,7 +447,7 @@ struct Painter {
     }
 
     void ruler() {
-        const CanvasColours& c = in.colours;
+        const canvas::CanvasColours& c = in.colours;
         quad(0, 0, in.width, RULER_HEIGHT, c.bar);
         quad(0, 43, in.width, 1, c.border);
         const std::uint32_t rate = std::max<std::uint32_t>(in.session->sample_rate, 1);
@@ -556,7 +558,7 @@ void prune_lanes(ExpandedLanes& lanes, const session::Session& session) {
         if (!index) {
             return true;
         }
-        const auto targets = automation::targets_of((*session.tracks)[*index]->inserts);
+        const auto targets = automation_targets::targets_of((*session.tracks)[*index]->inserts);
         return std::ranges::find(targets, entry.second) == targets.end();
     });
 }
@@ -575,14 +577,15 @@ void fit_flag_names(std::vector<SessionMarkerFlag>& flags) {
     // keeps its name.
     std::ranges::stable_sort(by_left, {}, &SessionMarkerFlag::left);
     for (std::size_t i = 0; i + 1 < by_left.size(); ++i) {
-        const float room = by_left[i + 1]->left - by_left[i]->left - GAP - 2 * MARKER_FLAG_PADDING;
-        by_left[i]->name_width = std::clamp(room, 0.0f, MARKER_NAME_WIDTH);
+        const float room =
+            by_left[i + 1]->left - by_left[i]->left - GAP - 2 * waveform::MARKER_FLAG_PADDING;
+        by_left[i]->name_width = std::clamp(room, 0.0f, waveform::MARKER_NAME_WIDTH);
     }
 }
 
 }  // namespace
 
-TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
+TimelinePicture timeline_picture(const TimelineInput& in, waveform::TileCache& cache) {
     TimelinePicture picture;
     picture.items.reserve(in.items_expected);
     const float lane_width = std::max(in.width - HEADER_WIDTH, MIN_LANE_WIDTH);
@@ -595,9 +598,9 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
                   .lane_ground = std::nullopt,
                   .lane_clips = {},
                   .fade_shade = fade_shade,
-                  .fade_shade_packed = packed(fade_shade),
+                  .fade_shade_packed = waveform::packed(fade_shade),
                   .known_fades = {}};
-    const CanvasColours& c = in.colours;
+    const canvas::CanvasColours& c = in.colours;
     const session::Session& session = *in.session;
     static const ExpandedLanes NONE;
     const ExpandedLanes& lanes = in.lanes != nullptr ? *in.lanes : NONE;
@@ -613,7 +616,7 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
             continue;
         }
         ++picture.lanes_drawn;
-        const fw::Hsla colour = track_colour(session.tracks, track.id, track.kind);
+        const fw::Hsla colour = ruler::track_colour(session.tracks, track.id, track.kind);
         // An unselected lane shows the canvas filled above.
         const bool selected = in.selection.track == track.id;
         if (selected) {
@@ -645,7 +648,8 @@ TimelinePicture timeline_picture(const TimelineInput& in, TileCache& cache) {
     const float xp = paint.at.x(static_cast<double>(in.playhead));
     const bool playhead_shown = xp >= HEADER_WIDTH && xp < in.width;
     if (playhead_shown) {
-        picture.chip = PlayheadChip{xp + 3, playhead_text(in.playhead, session.sample_rate)};
+        picture.chip =
+            waveform::PlayheadChip{xp + 3, playhead_text(in.playhead, session.sample_rate)};
     }
     paint.ruler();
     const fw::Hsla orange = in.colours.marker;
@@ -682,25 +686,25 @@ fw::Bounds lanes_area(fw::Bounds canvas) {
 
 // The canvas's fill, the lanes in their scroll layer, then the ruler and
 // what lies over the lanes.
-void paint_timeline(std::span<const CanvasItem> items, std::size_t lanes_end, float lane_scroll,
-                    fw::Bounds bounds, fw::Window& window) {
+void paint_timeline(std::span<const canvas::CanvasItem> items, std::size_t lanes_end,
+                    float lane_scroll, fw::Bounds bounds, fw::Window& window) {
     const std::size_t fill = std::min<std::size_t>(1, items.size());
     const std::size_t end = std::clamp(lanes_end, fill, items.size());
-    paint_items(items.first(fill), bounds, window);
+    canvas::paint_items(items.first(fill), bounds, window);
     fw::Canvas& canvas = fw::canvas_of(window);
     canvas.push_scroll_layer(lanes_area(bounds), LANES_LAYER, {0, -lane_scroll});
-    paint_items(items.subspan(fill, end - fill), bounds, window);
+    canvas::paint_items(items.subspan(fill, end - fill), bounds, window);
     canvas.pop_mask();
-    paint_items(items.subspan(end), bounds, window);
+    canvas::paint_items(items.subspan(end), bounds, window);
 }
 
 // The wheel and the pinch anchor their zoom past the track headers.
 void on_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& event) {
-    on_scroll_wheel(editor, cx, event, session_view::HEADER_WIDTH);
+    waveform::on_scroll_wheel(editor, cx, event, session_view::HEADER_WIDTH);
 }
 
 void on_pinch(Editor& editor, EditorContext& cx, const fw::PinchEvent& event) {
-    on_zoom_gesture(editor, cx, event, session_view::HEADER_WIDTH);
+    waveform::on_zoom_gesture(editor, cx, event, session_view::HEADER_WIDTH);
 }
 
 fw::AnyElement label_element(TimelineLabel& label, const ui::palette::Palette& palette) {
@@ -759,7 +763,7 @@ fw::AnyElement drop_zone(float top, bool any_clip, const ui::palette::Palette& p
 // The fitted flag, the lane width, the held vertical scroll and the pruned
 // lanes: the view state the render keeps up.
 void keep_view_state(const fw::Entity<Editor>& entity, fw::App& app, float width, float height) {
-    const bool measured = canvas_bounds(app).known;
+    const bool measured = canvas::canvas_bounds(app).known;
     (void)entity.update(app, [&](Editor& e, EditorContext&) {
         OpenDocument& document = *e.active_document();
         const session::Session& session = *document.history.session();
@@ -798,14 +802,14 @@ std::uint64_t media_owner(const OpenDocument& document, std::uint64_t media) {
 
 // The media's peaks in the columns' form, converted once per peaks and
 // kept with the views' other converted peaks; none while they are made.
-const peaks::Cache* media_summary(TileCacheGlobal& store, const OpenDocument& document,
+const peaks::Cache* media_summary(waveform::TileCacheGlobal& store, const OpenDocument& document,
                                   std::uint64_t media) {
     const auto made = document.caches.media_peaks.find(media);
     if (made == document.caches.media_peaks.end() || !made->second) {
         return nullptr;
     }
     return &store.peaks.get(media_owner(document, media), made->second,
-                            [&] { return summary_levels(*made->second); });
+                            [&] { return waveform::summary_levels(*made->second); });
 }
 
 fw::Cursor cursor_of(const std::optional<Gesture>& drag) {
@@ -874,7 +878,7 @@ namespace {
 // recorded. Remembers each media's summary drawn: what a clip of the media
 // keeps showing once its audio changes, until the new summary is made.
 TimelinePicture picture_of(TimelineInput& input, const Editor& editor, const OpenDocument& document,
-                           TileCacheGlobal& store) {
+                           waveform::TileCacheGlobal& store) {
     std::lock_guard lock(document.caches.render_state->lock);
     // Only the media in view: a long session has thousands.
     const std::vector<const session::MediaRef*> shown =
@@ -906,7 +910,7 @@ TimelinePicture picture_of(TimelineInput& input, const Editor& editor, const Ope
 // the presses, the wheel and the pinch.
 fw::Div mix_canvas(const fw::WeakEntity<Editor>& handle, TimelinePicture& picture,
                    float lane_scroll, fw::Cursor cursor) {
-    auto items = std::make_shared<std::vector<CanvasItem>>(std::move(picture.items));
+    auto items = std::make_shared<std::vector<canvas::CanvasItem>>(std::move(picture.items));
     return fw::div()
         .id("mix")
         .relative()
@@ -914,15 +918,15 @@ fw::Div mix_canvas(const fw::WeakEntity<Editor>& handle, TimelinePicture& pictur
         .overflow_hidden()
         .cursor(cursor)
         .on_mouse_down(fw::MouseButton::Left,
-                       forwarding<fw::MouseDownEvent>(handle, on_timeline_press))
-        .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, on_wheel))
-        .on_pinch(forwarding<fw::PinchEvent>(handle, on_pinch))
+                       waveform::forwarding<fw::MouseDownEvent>(handle, on_timeline_press))
+        .on_scroll_wheel(waveform::forwarding<fw::ScrollWheelEvent>(handle, on_wheel))
+        .on_pinch(waveform::forwarding<fw::PinchEvent>(handle, on_pinch))
         .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
-                             fw::App& a) { record_canvas_bounds(bounds, w, a); },
+                             fw::App& a) { canvas::record_canvas_bounds(bounds, w, a); },
                           [handle, items, lanes_end = picture.lane_items_end, lane_scroll](
                               fw::Bounds bounds, fw::Window& w, fw::App&) {
                               paint_timeline(*items, lanes_end, lane_scroll, bounds, w);
-                              carry_drags(handle, w, timeline_drag_point);
+                              canvas::carry_drags(handle, w, timeline_drag_point);
                           })
                    .size_full());
 }
@@ -963,16 +967,17 @@ fw::Div with_labels(fw::Div mix, TimelinePicture& picture, float lane_scroll,
 fw::Div with_marks(fw::Div mix, TimelinePicture& picture, const fw::WeakEntity<Editor>& handle,
                    const ui::palette::Palette& palette) {
     for (const SessionMarkerFlag& flag : picture.flags) {
-        mix = std::move(mix).child(marker_flag(
+        mix = std::move(mix).child(waveform::marker_flag(
             {.id = fw::ElementId("session-marker", flag.index),
              .left = flag.left,
              .top = 4,
              .name_width = flag.name_width},
-            flag.name, marker_press(handle, flag.index, on_timeline_marker_press), palette));
+            flag.name, waveform::marker_press(handle, flag.index, on_timeline_marker_press),
+            palette));
     }
     if (picture.chip) {
-        mix = std::move(mix).child(
-            playhead_chip("session-playhead-chip", std::move(*picture.chip), 26, palette));
+        mix = std::move(mix).child(waveform::playhead_chip("session-playhead-chip",
+                                                           std::move(*picture.chip), 26, palette));
     }
     return mix;
 }
@@ -988,7 +993,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
             return fw::into_any_element(fw::div());
         }
     }
-    const CanvasBounds canvas = canvas_bounds(app);
+    const canvas::CanvasBounds canvas = canvas::canvas_bounds(app);
     const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;
     const float height = canvas.known ? canvas.height : UNMEASURED_HEIGHT;
     keep_view_state(entity, app, width, height);
@@ -998,11 +1003,11 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
     // A shared copy: the handlers may replace the document's state while
     // the picture is built from it.
     const session::Session session = *document.history.session();
-    TileCacheGlobal& store = app.default_global<TileCacheGlobal>();
+    waveform::TileCacheGlobal& store = app.default_global<waveform::TileCacheGlobal>();
     store.released.clear();
     store.peaks.trim();  // before this render holds any
 
-    const fw::TextStyle label_style = label_measure_style(window);
+    const fw::TextStyle label_style = waveform::label_measure_style(window);
     TimelineInput input{.width = width,
                         .height = height,
                         .session = &session,
@@ -1015,7 +1020,7 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
                         .missing_media = document.caches.failed_media,
                         .media = {},
                         .take = std::nullopt,
-                        .colours = canvas_colours(app),
+                        .colours = canvas::canvas_colours(app),
                         .scale = window.scale_factor(),
                         .text_width =
                             [&](std::string_view text) {
@@ -1030,15 +1035,16 @@ fw::AnyElement session_timeline(const fw::Entity<Editor>& entity, fw::Window& wi
     fw::Div mix = mix_canvas(handle, picture, lane_scroll, cursor_of(editor.drag));
     mix = with_labels(std::move(mix), picture, lane_scroll, palette);
     mix = with_marks(std::move(mix), picture, handle, palette);
-    const HeaderInput headers{.session = &session,
-                              .selected_track = document.selection.track,
-                              .lanes = document.view.expanded_lanes,
-                              .levels = &editor.meters.track_levels,
-                              .lane_scroll = lane_scroll,
-                              .height = height,
-                              .advanced = settings::current_mode(app) == settings::Mode::Advanced};
+    const HeaderInput headers{
+        .session = &session,
+        .selected_track = document.selection.track,
+        .lanes = document.view.expanded_lanes,
+        .levels = &editor.meters.track_levels,
+        .lane_scroll = lane_scroll,
+        .height = height,
+        .advanced = ui::appearance::current_mode(app) == settings::Mode::Advanced};
     mix = std::move(mix).child(track_headers(headers, handle, window, app));
     return fw::into_any_element(std::move(mix));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

@@ -24,7 +24,7 @@
 #include "app/editor/view/waveform/tile_cache.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 
 // A take being recorded onto a track of the session.
 struct LiveTake {
@@ -75,7 +75,7 @@ struct TimelineInput {
     // The media of the clips in view (the others are not looked at).
     MediaViews media;
     std::optional<LiveTake> take;
-    CanvasColours colours;
+    canvas::CanvasColours colours;
     // Device pixels per pixel: tiles are rasterised at the device's
     // resolution.
     float scale = 1;
@@ -102,14 +102,14 @@ struct SessionMarkerFlag {
     std::string name;
     // The widest the name may be: up to the next flag to the right, so that
     // markers close together cut their names rather than cover each other.
-    float name_width = MARKER_NAME_WIDTH;
+    float name_width = waveform::MARKER_NAME_WIDTH;
 };
 
 struct TimelinePicture {
-    std::vector<CanvasItem> items;
+    std::vector<canvas::CanvasItem> items;
     std::vector<TimelineLabel> labels;
     std::vector<SessionMarkerFlag> flags;
-    std::optional<PlayheadChip> chip;
+    std::optional<waveform::PlayheadChip> chip;
     // The drop zone's top, when there is room below the lanes.
     std::optional<float> drop_zone_top;
     bool any_clip = false;
@@ -142,7 +142,7 @@ std::string playhead_text(std::uint64_t frame, std::uint32_t rate);
 // Drops the lanes whose track or target no longer exists.
 void prune_lanes(ExpandedLanes& lanes, const session::Session& session);
 
-TimelinePicture timeline_picture(const TimelineInput& input, TileCache& cache);
+TimelinePicture timeline_picture(const TimelineInput& input, waveform::TileCache& cache);
 
 // The view's element for the editor's active session (a plain empty
 // element otherwise); fits a new session once measured.
@@ -163,4 +163,4 @@ fw::AnyElement track_headers(const HeaderInput& input, const fw::WeakEntity<Edit
 // The level meter's filled share for a linear peak.
 float meter_fraction(float level);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

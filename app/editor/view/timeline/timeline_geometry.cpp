@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 
 using namespace session_view;
 
@@ -82,8 +82,8 @@ std::optional<std::size_t> lane_under(const OpenDocument& document, float y) {
                          y - RULER_HEIGHT + document.view.lane_scroll);
 }
 
-std::optional<std::size_t> lane_under_pointer(const Editor& editor, const CanvasBounds& canvas,
-                                              float pointer_y) {
+std::optional<std::size_t> lane_under_pointer(const Editor& editor,
+                                              const canvas::CanvasBounds& canvas, float pointer_y) {
     const OpenDocument* document = editor.active_document();
     if (document == nullptr || !canvas.known) {
         return std::nullopt;
@@ -156,8 +156,9 @@ std::uint64_t timeline_frame_at(const DocumentView& view, float x) {
     return at > 0.0 ? static_cast<std::uint64_t>(at) : 0;
 }
 
-std::optional<DragPoint> timeline_drag_point(const Editor& editor, const CanvasBounds& canvas,
-                                             fw::Point pointer, DragFreely freely) {
+std::optional<DragPoint> timeline_drag_point(const Editor& editor,
+                                             const canvas::CanvasBounds& canvas, fw::Point pointer,
+                                             DragFreely freely) {
     const OpenDocument* document = editor.active_document();
     if (!canvas.known || document == nullptr || !document->history.is_session()) {
         return std::nullopt;
@@ -183,4 +184,4 @@ std::optional<DragPoint> timeline_drag_point(const Editor& editor, const CanvasB
     return point;
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

@@ -12,7 +12,7 @@
 #include "app/editor/view/canvas/canvas_items.hpp"
 #include "framework/core/geometry.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 
 namespace session_view {
 // The track header column left of the lanes, and the ruler above them.
@@ -52,8 +52,8 @@ std::optional<std::size_t> lane_under(const OpenDocument& document, float y);
 // The lane under the pointer's window y on the active session; none without
 // a session, above the first lane, below the last, or while the canvas is
 // not placed yet.
-std::optional<std::size_t> lane_under_pointer(const Editor& editor, const CanvasBounds& canvas,
-                                              float pointer_y);
+std::optional<std::size_t> lane_under_pointer(const Editor& editor,
+                                              const canvas::CanvasBounds& canvas, float pointer_y);
 
 // What a pointer press on a session's clip area hit.
 struct ClipHit {
@@ -89,7 +89,8 @@ std::uint64_t timeline_frame_at(const DocumentView& view, float x);
 
 // A pointer move of a drag on the timeline, read as the editor's gestures
 // take it; none before the canvas is measured or without a session.
-std::optional<DragPoint> timeline_drag_point(const Editor& editor, const CanvasBounds& canvas,
-                                             fw::Point pointer, DragFreely freely);
+std::optional<DragPoint> timeline_drag_point(const Editor& editor,
+                                             const canvas::CanvasBounds& canvas, fw::Point pointer,
+                                             DragFreely freely);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

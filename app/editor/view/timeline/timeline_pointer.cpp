@@ -7,7 +7,7 @@
 
 #include "app/editor/view/timeline/timeline_geometry.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 
 namespace {
 
@@ -21,7 +21,7 @@ std::uint64_t frame_at(const DocumentView& view, float x) {
 }
 
 // The session's document when it is active and the canvas is measured.
-OpenDocument* pressed_session(Editor& editor, const CanvasBounds& canvas) {
+OpenDocument* pressed_session(Editor& editor, const canvas::CanvasBounds& canvas) {
     OpenDocument* document = editor.active_document();
     if (document == nullptr || !document->history.is_session() || !canvas.known) {
         return nullptr;
@@ -87,7 +87,7 @@ void press_clip(Editor& editor, EditorContext& cx, const ClipHit& hit, std::uint
 }  // namespace
 
 void on_timeline_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {
-    const CanvasBounds& canvas = canvas_bounds(cx.app());
+    const canvas::CanvasBounds& canvas = canvas::canvas_bounds(cx.app());
     OpenDocument* document = pressed_session(editor, canvas);
     if (document == nullptr) {
         return;
@@ -147,7 +147,7 @@ void on_timeline_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
     }
     const std::uint64_t start = markers[marker]->start;
     const std::uint64_t frame =
-        frame_at(document->view, event.position.x - canvas_bounds(cx.app()).x);
+        frame_at(document->view, event.position.x - canvas::canvas_bounds(cx.app()).x);
     // A press left of the marker's frame grabs it at its frame.
     editor.drag = Gesture{.kind = GestureKind::MoveMarker,
                           .marker_index = marker,
@@ -155,4 +155,4 @@ void on_timeline_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
     editor.set_playhead(cx, start, Locate::No);
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

@@ -11,10 +11,10 @@
 #include "app/editor/core/editor.hpp"
 #include "framework/view/input.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 
 void on_timeline_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event);
 void on_timeline_marker_press(Editor& editor, EditorContext& cx, std::size_t marker,
                               const fw::MouseDownEvent& event);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

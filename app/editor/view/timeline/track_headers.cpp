@@ -21,7 +21,7 @@
 #include "app/ui/components/slider/slider.hpp"
 #include "framework/pack/popover.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 
 namespace {
 
@@ -84,8 +84,8 @@ struct LaneChoice {
 
 std::vector<LaneChoice> lane_choices(const session::Track& track) {
     std::vector<LaneChoice> choices;
-    for (const automation::Target& target : automation::targets_of(track.inserts)) {
-        choices.push_back({target, automation::parameter_label(track.inserts, target)});
+    for (const automation::Target& target : automation_targets::targets_of(track.inserts)) {
+        choices.push_back({target, automation_targets::parameter_label(track.inserts, target)});
     }
     return choices;
 }
@@ -285,7 +285,7 @@ fw::Div name_line(const HeaderInput& in, const HeaderTrack& of,
             .items_center()
             .gap(8)
             .child(fw::div().w(8).h(8).flex_shrink_0().rounded(9999).bg(
-                track_colour(in.session->tracks, of.id, track.kind)))
+                ruler::track_colour(in.session->tracks, of.id, track.kind)))
             .child(ui::text_style::apply(
                 fw::div().flex_1().min_w(0).whitespace_nowrap().overflow_hidden().truncate().child(
                     track.name),
@@ -422,35 +422,35 @@ fw::AnyElement track_headers(const HeaderInput& in, const fw::WeakEntity<Editor>
     const ui::palette::Palette& palette = ui::palette::current(app);
     const session::Session& session = *in.session;
     const std::size_t count = session.tracks->size();
-    fw::Div column =
-        fw::div()
-            .id("track-headers")
-            .absolute()
-            .left(0)
-            .top(0)
-            .w(HEADER_WIDTH)
-            .h(in.height)
-            .overflow_hidden()
-            .bg(palette.surface_sunken)
-            .border_r(1)
-            .border_color(palette.border)
-            .child(ui::text_style::apply(fw::div()
-                                             .id("track-count")
-                                             .absolute()
-                                             .left(0)
-                                             .top(0)
-                                             .w_full()
-                                             .h(RULER_HEIGHT)
-                                             .flex()
-                                             .flex_row()
-                                             .items_center()
-                                             .px(14)
-                                             .border_b(1)
-                                             .border_color(palette.border)
-                                             .text_color(palette.text_muted)
-                                             .child(text::fill(TimelineTexts::current().track_count,
-                                                               {{"n", std::to_string(count)}})),
-                                         {12, 16, 600}));
+    fw::Div column = fw::div()
+                         .id("track-headers")
+                         .absolute()
+                         .left(0)
+                         .top(0)
+                         .w(HEADER_WIDTH)
+                         .h(in.height)
+                         .overflow_hidden()
+                         .bg(palette.surface_sunken)
+                         .border_r(1)
+                         .border_color(palette.border)
+                         .child(ui::text_style::apply(
+                             fw::div()
+                                 .id("track-count")
+                                 .absolute()
+                                 .left(0)
+                                 .top(0)
+                                 .w_full()
+                                 .h(RULER_HEIGHT)
+                                 .flex()
+                                 .flex_row()
+                                 .items_center()
+                                 .px(14)
+                                 .border_b(1)
+                                 .border_color(palette.border)
+                                 .text_color(palette.text_muted)
+                                 .child(i18n::text::fill(TimelineTexts::current().track_count,
+                                                         {{"n", std::to_string(count)}})),
+                             {12, 16, 600}));
     // The headers scroll with the lanes, as a scroll layer of their own
     // under the track count, placed from its corner.
     fw::Div rows = fw::div()
@@ -473,4 +473,4 @@ fw::AnyElement track_headers(const HeaderInput& in, const fw::WeakEntity<Editor>
     return fw::into_any_element(std::move(column).child(std::move(rows)));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

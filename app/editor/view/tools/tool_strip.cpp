@@ -19,7 +19,7 @@
 #include "app/ui/components/time/time_text.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::tools {
 
 namespace {
 
@@ -52,7 +52,7 @@ struct ToolRow {
 
 #define TEXT(field) [](const ToolTexts& t) { return t.field; }
 constexpr Text REPAIR_LABEL = [](const ToolTexts&) {
-    return i18n::AppTexts::current().fix_recording;
+    return app_texts::AppTexts::current().fix_recording;
 };
 
 // Every tool of both strips, once; the strips list them by id.
@@ -179,7 +179,7 @@ public:
                      .on_key_down([press](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                          const std::string& key = e.keystroke.key;
                          if ((key == "enter" || key == "space") &&
-                             elements::unmodified(e.keystroke)) {
+                             ui::elements::unmodified(e.keystroke)) {
                              fw::stop_propagation(w);
                              fw::prevent_default(w);
                              press(w, a);
@@ -310,7 +310,7 @@ std::optional<FixStep> fix_step_state(const history::History& history,
 }
 
 std::optional<FixStep> fix_step_state(const history::History& history) {
-    return fix_step_state(history, i18n::AppTexts::current().fix_recording);
+    return fix_step_state(history, app_texts::AppTexts::current().fix_recording);
 }
 
 std::uint8_t toggled_channel_mask(std::uint8_t current, std::uint8_t channel,
@@ -326,7 +326,7 @@ std::uint8_t toggled_channel_mask(std::uint8_t current, std::uint8_t channel,
 fw::Div tool_button(fw::ElementId id, std::string icon, std::string label, bool active,
                     fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    fw::FocusHandle focus = elements::keyed_focus_handle(id, window);
+    fw::FocusHandle focus = ui::elements::keyed_focus_handle(id, window);
     const fw::Hsla hover = palette.hover_overlay;
     fw::Div button =
         fw::div()
@@ -356,7 +356,7 @@ fw::Div tool_button(fw::ElementId id, std::string icon, std::string label, bool 
     if (active) {
         button = std::move(button).bg(palette.primary_tint);
     }
-    return elements::with_focus_ring(std::move(button).track_focus(std::move(focus)), palette);
+    return ui::elements::with_focus_ring(std::move(button).track_focus(std::move(focus)), palette);
 }
 
 std::string summary_line(const ToolStripState& state) {
@@ -370,8 +370,8 @@ std::string summary_line(const ToolStripState& state) {
                time_text::length(file.frames, file.rate);
     }
     if (state.session) {
-        return text::fill(texts.tracks_rate, {{"n", std::to_string(state.session->tracks)},
-                                              {"rate", time_text::khz(state.session->rate)}});
+        return i18n::text::fill(texts.tracks_rate, {{"n", std::to_string(state.session->tracks)},
+                                                    {"rate", time_text::khz(state.session->rate)}});
     }
     return {};
 }
@@ -412,7 +412,7 @@ ToolStripState tool_strip_state(const Editor& editor, fw::App& app) {
                          .selected_clips = document->selection.clips.size(),
                          .snap = preferences.snap,
                          .ripple = preferences.ripple,
-                         .advanced = settings::current_mode(app) == settings::Mode::Advanced};
+                         .advanced = ui::appearance::current_mode(app) == settings::Mode::Advanced};
     }
     return state;
 }
@@ -496,4 +496,4 @@ SharedToolCommands editor_tool_commands() {
     return commands;
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::tools

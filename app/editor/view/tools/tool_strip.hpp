@@ -18,7 +18,7 @@
 #include "base/slots.hpp"
 #include "framework/view/elements.hpp"
 
-namespace history {
+namespace sound_app::editor::history {
 class History;
 }
 
@@ -28,7 +28,7 @@ struct OpenDocument;
 enum class SpectralTool : std::uint8_t;
 }  // namespace sound_app::editor
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::tools {
 
 enum class SpectralFix : std::uint8_t { MakeQuieter = 0, Repair = 1, Remove = 2, KeepOnly = 3 };
 // Which side of the one-click repair the history stands on.
@@ -128,4 +128,4 @@ std::string summary_line(const ToolStripState& state);
 std::uint8_t toggled_channel_mask(std::uint8_t current, std::uint8_t channel,
                                   std::size_t channel_count);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::tools

@@ -2,7 +2,7 @@
 
 #include "app/i18n/text_rows.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::tools {
 
 namespace {
 
@@ -29,7 +29,7 @@ const ToolTexts& ToolTexts::current() {
     return of(i18n::language::current());
 }
 
-std::vector<i18n::NamedText> ToolTexts::named(i18n::Language language) {
+std::vector<ui::texts::NamedText> ToolTexts::named(i18n::Language language) {
     const ToolTexts& texts = of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},
@@ -38,4 +38,4 @@ std::vector<i18n::NamedText> ToolTexts::named(i18n::Language language) {
     };
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::tools

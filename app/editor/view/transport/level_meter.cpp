@@ -5,7 +5,7 @@
 
 #include "app/ui/components/palette/palette.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 
 namespace {
 
@@ -86,4 +86,4 @@ fw::AnyElement level_meter(float level, float peak, fw::App& app) {
     return fw::into_any_element(std::move(track));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

@@ -7,7 +7,7 @@
 
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 
 // The fill's colour by how far it reaches.
 enum class MeterZone : std::uint8_t { Normal, Warning, Hot };
@@ -27,4 +27,4 @@ fw::Hsla meter_warning_colour();
 // Takes the full width of its parent; pass a peak of 0 for no mark.
 fw::AnyElement level_meter(float level, float peak, fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

@@ -23,7 +23,7 @@
 #include "framework/view/text_system.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 
 namespace {
 
@@ -45,11 +45,11 @@ fw::Div wrapper(fw::ElementId id, E&& button) {
 // A tab stop that Enter and Space press, as the icon buttons are.
 fw::Div plain_button(fw::ElementId id, std::string name, Tip tip, fw::BoxedAction action,
                      const ui::palette::Palette& palette, fw::Window& window) {
-    const fw::FocusHandle focus = elements::keyed_focus_handle(id, window);
+    const fw::FocusHandle focus = ui::elements::keyed_focus_handle(id, window);
     auto press = [action = std::move(action)](fw::Window& w, fw::App&) {
         fw::dispatch_action(w, *action);
     };
-    return elements::with_focus_ring(fw::div(), palette)
+    return ui::elements::with_focus_ring(fw::div(), palette)
         .id(std::move(id))
         .track_focus(focus)
         .flex_shrink_0()
@@ -67,7 +67,7 @@ fw::Div plain_button(fw::ElementId id, std::string name, Tip tip, fw::BoxedActio
         .on_click([press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { press(w, a); })
         .on_key_down([press](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
             const std::string& key = e.keystroke.key;
-            if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+            if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
                 fw::stop_propagation(w);
                 fw::prevent_default(w);
                 press(w, a);
@@ -142,7 +142,7 @@ fw::AnyElement time_group(const TransportState& state, const TransportTexts& tex
                        .text_color(palette.text_muted)
                        .child(ui::fit::fit_label(
                                   "of-length",
-                                  text::fill(
+                                  i18n::text::fill(
                                       texts.of_length,
                                       {{"length", time_text::length(state.length, state.rate)}}))
                                   .hide_below(48))));
@@ -262,9 +262,9 @@ fw::AnyElement level_block(const TransportState& state, const TransportTexts& te
 }  // namespace
 
 std::string loudness_text(const LiveLoudnessValues& loudness) {
-    return text::fill(TransportTexts::current().loudness_now,
-                      {{"short", loudness_value(loudness.short_term)},
-                       {"whole", loudness_value(loudness.integrated)}});
+    return i18n::text::fill(TransportTexts::current().loudness_now,
+                            {{"short", loudness_value(loudness.short_term)},
+                             {"whole", loudness_value(loudness.integrated)}});
 }
 
 float input_level(float left, float right) {
@@ -288,7 +288,7 @@ std::vector<fw::AnyElement> meters_bar(const TransportState& state, fw::Window&,
                                .description = std::string(texts.loop_text),
                                .shortcut = "l"},
                            state.loop_playback, false, sound::ToggleLoop{}));
-    const std::string click_description = text::fill(
+    const std::string click_description = i18n::text::fill(
         texts.click_track_text,
         {{"tempo", std::to_string(state.tempo)}, {"beats", std::to_string(state.beats_per_bar)}});
     items.push_back(toggle("metronome", "metronome-button", "icons/metronome.svg",
@@ -337,7 +337,7 @@ fw::AnyElement transport_bar(const TransportState& state, TransportSource source
                       .border_color(palette.border)
                       .text_color(palette.text)
                       .child(bounds_recorder([](fw::Bounds bounds, fw::Window& w, fw::App& a) {
-                          ui::components::tour::TourAnchors::record(w.id(), "transport", bounds, a);
+                          ui::chrome::tour::TourAnchors::record(w.id(), "transport", bounds, a);
                       }))
                       .child(bounds_recorder([](fw::Bounds bounds, fw::Window& w, fw::App& a) {
                           ui::overlay::WindowAreas::record(bounds, w, a);
@@ -393,4 +393,4 @@ fw::AnyElement transport_bar(const fw::Entity<Editor>& editor, fw::Window& windo
         window, app);
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

@@ -13,7 +13,7 @@
 #include "framework/core/entity.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 
 // The state as it is now, for the tools row's More menu, which builds the
 // items again while it is open; none once the editor is gone.
@@ -42,4 +42,4 @@ std::string loudness_text(const LiveLoudnessValues& loudness);
 // value that is not a number giving way to the other.
 float input_level(float left, float right);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

@@ -7,7 +7,7 @@
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 
 TransportState transport_state(const Editor& editor, fw::App& app) {
     TransportState state;
@@ -39,11 +39,11 @@ TransportState transport_state(const Editor& editor, fw::App& app) {
     state.tempo = preferences.tempo;
     state.beats_per_bar = preferences.beats_per_bar;
     state.punch = editor.recording.punch;
-    state.advanced = settings::current_mode(app) == settings::Mode::Advanced;
+    state.advanced = ui::appearance::current_mode(app) == settings::Mode::Advanced;
     state.output_left = editor.meters.output_left;
     state.output_right = editor.meters.output_right;
     state.held_peak = editor.meters.held_peak;
     return state;
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

@@ -13,7 +13,7 @@ namespace sound_app::editor {
 class Editor;
 }
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 
 // The player's live loudness, in LUFS; each absent until measured.
 struct LiveLoudnessValues {
@@ -57,4 +57,4 @@ struct TransportState {
 // The state of the editor, its player, the preferences and the mode now.
 TransportState transport_state(const Editor& editor, fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

@@ -8,7 +8,7 @@
 #include "app/i18n/language.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 
 struct TransportTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
@@ -17,7 +17,7 @@ struct TransportTexts {
     static const TransportTexts& current();
     static const TransportTexts& of(i18n::Language language);
     // The texts in table order, named by field, for the placeholder check.
-    static std::vector<i18n::NamedText> named(i18n::Language language);
+    static std::vector<ui::texts::NamedText> named(i18n::Language language);
 };
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

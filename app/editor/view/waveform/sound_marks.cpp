@@ -7,7 +7,7 @@
 #include "app/ui/components/kbd/tooltip.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 namespace {
 
@@ -63,4 +63,4 @@ fw::TextStyle label_measure_style(fw::Window& window) {
     return style;
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

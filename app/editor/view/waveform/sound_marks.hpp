@@ -11,7 +11,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 // The pointer's input handed to its body inside an update of the editor.
 template <class Event, class Body>
@@ -67,4 +67,4 @@ fw::AnyElement playhead_chip(fw::ElementId id, PlayheadChip chip, float top,
 // measuring them while the picture is laid out.
 fw::TextStyle label_measure_style(fw::Window& window);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

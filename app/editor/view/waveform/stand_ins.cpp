@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::optional<StandIns> stand_ins_for(const TilePlace& place, const std::vector<
     return made;
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

@@ -11,7 +11,7 @@
 #include "app/editor/view/canvas/canvas_items.hpp"
 #include "app/editor/view/waveform/tile_cache.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 // Where a missed tile goes and what it shows.
 struct TilePlace {
@@ -30,9 +30,9 @@ struct TilePlace {
 // the part no earlier one covers), and the indices of the tiles used; none
 // when they leave a gap.
 struct StandIns {
-    std::vector<ImageItem> images;
+    std::vector<canvas::ImageItem> images;
     std::vector<std::size_t> used;
 };
 std::optional<StandIns> stand_ins_for(const TilePlace& place, const std::vector<ShownTile>& shown);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

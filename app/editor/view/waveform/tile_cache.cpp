@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 namespace {
 
@@ -106,4 +106,4 @@ void OwnedPeaksStore::trim() {
     }
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

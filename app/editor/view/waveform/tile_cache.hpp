@@ -16,7 +16,7 @@
 #include "app/editor/view/peaks/peaks.hpp"
 #include "framework/view/image.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 // What a tile shows. Each field is its own part of the key, so no two
 // pictures share one.
@@ -177,4 +177,4 @@ struct TileCacheGlobal {
     std::size_t timeline_items = 0;
 };
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

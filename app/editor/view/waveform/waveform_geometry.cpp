@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 using namespace waveform;
 
@@ -31,7 +31,7 @@ double view_fraction_at(const DocumentView& view, float x) {
     return static_cast<double>(x) / std::max(static_cast<double>(view.view_width), 1.0);
 }
 
-std::optional<WaveRows> file_rows(const Editor& editor, const CanvasBounds& canvas) {
+std::optional<WaveRows> file_rows(const Editor& editor, const canvas::CanvasBounds& canvas) {
     const OpenDocument* document = editor.active_document();
     if (!canvas.known || document == nullptr) {
         return std::nullopt;
@@ -54,8 +54,9 @@ ViewEdge edge_at(const DocumentView& view, float x) {
 
 }  // namespace
 
-std::optional<DragPoint> waveform_drag_point(const Editor& editor, const CanvasBounds& canvas,
-                                             fw::Point pointer, DragFreely freely) {
+std::optional<DragPoint> waveform_drag_point(const Editor& editor,
+                                             const canvas::CanvasBounds& canvas, fw::Point pointer,
+                                             DragFreely freely) {
     const OpenDocument* document = editor.active_document();
     const auto rows = file_rows(editor, canvas);
     if (document == nullptr || !rows) {
@@ -81,4 +82,4 @@ std::optional<DragPoint> waveform_drag_point(const Editor& editor, const CanvasB
     return point;
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

@@ -11,7 +11,7 @@
 #include "app/editor/view/canvas/canvas_items.hpp"
 #include "framework/core/geometry.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 namespace waveform {
 inline constexpr float OVERVIEW_BOTTOM = 36;
@@ -51,11 +51,12 @@ double view_fraction_at(const DocumentView& view, float x);
 
 // The rows of the editor's active single file on its measured canvas; none
 // before the canvas is measured or for a session.
-std::optional<WaveRows> file_rows(const Editor& editor, const CanvasBounds& canvas);
+std::optional<WaveRows> file_rows(const Editor& editor, const canvas::CanvasBounds& canvas);
 
 // A pointer move of a drag on the waveform, read as the editor's gestures
 // take it; none before the canvas is measured or without a single file.
-std::optional<DragPoint> waveform_drag_point(const Editor& editor, const CanvasBounds& canvas,
-                                             fw::Point pointer, DragFreely freely);
+std::optional<DragPoint> waveform_drag_point(const Editor& editor,
+                                             const canvas::CanvasBounds& canvas, fw::Point pointer,
+                                             DragFreely freely);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

@@ -7,7 +7,7 @@
 
 #include "app/editor/view/waveform/waveform_geometry.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 namespace geo = waveform;
 
@@ -29,7 +29,7 @@ void zoom_around(Editor& editor, EditorContext& cx, float pointer_x, float heade
         return;
     }
     DocumentView& view = document->view;
-    const CanvasBounds& canvas = canvas_bounds(cx.app());
+    const canvas::CanvasBounds& canvas = canvas::canvas_bounds(cx.app());
     const double anchor = canvas.known ? static_cast<double>(pointer_x - canvas.x - header)
                                        : static_cast<double>(view.view_width) / 2.0;
     const double old_zoom = view.frames_per_pixel;
@@ -101,7 +101,7 @@ double zoom_within_limits(double zoom, std::uint64_t length, float width) {
 
 void on_waveform_press(Editor& editor, EditorContext& cx, const fw::MouseDownEvent& event) {
     const OpenDocument* document = editor.active_document();
-    const CanvasBounds& canvas = canvas_bounds(cx.app());
+    const canvas::CanvasBounds& canvas = canvas::canvas_bounds(cx.app());
     const auto rows = file_rows(editor, canvas);
     if (document == nullptr || !rows) {
         return;
@@ -146,8 +146,8 @@ void on_waveform_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
         return;
     }
     const std::uint64_t start = list[marker]->start;
-    const auto frame = static_cast<std::uint64_t>(
-        std::llround(frame_at(document->view, event.position.x - canvas_bounds(cx.app()).x)));
+    const auto frame = static_cast<std::uint64_t>(std::llround(
+        frame_at(document->view, event.position.x - canvas::canvas_bounds(cx.app()).x)));
     // A press left of the marker's frame grabs it at its frame.
     editor.drag = Gesture{.kind = GestureKind::MoveMarker,
                           .marker_index = marker,
@@ -187,4 +187,4 @@ void on_zoom_gesture(Editor& editor, EditorContext& cx, const fw::PinchEvent& ev
     zoom_around(editor, cx, event.position.x, header, 1.0 + static_cast<double>(event.delta));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

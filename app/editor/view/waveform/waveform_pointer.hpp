@@ -9,7 +9,7 @@
 #include "app/editor/core/editor.hpp"
 #include "framework/view/input.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 // The zoom a wheel pixel makes with Ctrl, Alt or Super: e^(rate × delta).
 inline constexpr double WHEEL_ZOOM_RATE = 0.01;
@@ -27,4 +27,4 @@ void on_scroll_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEve
                      float header);
 void on_zoom_gesture(Editor& editor, EditorContext& cx, const fw::PinchEvent& event, float header);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

@@ -24,7 +24,7 @@
 #include "app/ui/components/time/time_text.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 namespace {
 
@@ -317,15 +317,15 @@ void add_selection(const WaveformInput& in, const WaveRows& rows, const Frames& 
     }
     if (sel.region->stroke) {
         const float radius = sel.region->margins().height;
-        picture.paths.push_back(
-            StrokeItem{std::move(points), WHITE.opacity(0.35f), std::max(2 * radius * hs, 2.0f)});
+        picture.paths.push_back(canvas::StrokeItem{std::move(points), WHITE.opacity(0.35f),
+                                                   std::max(2 * radius * hs, 2.0f)});
         return;
     }
-    picture.paths.push_back(PolygonItem{points, WHITE.opacity(0.25f)});
+    picture.paths.push_back(canvas::PolygonItem{points, WHITE.opacity(0.25f)});
     if (!points.empty()) {
         points.push_back(points.front());
     }
-    picture.paths.push_back(StrokeItem{std::move(points), WHITE, 1});
+    picture.paths.push_back(canvas::StrokeItem{std::move(points), WHITE, 1});
 }
 
 void add_ruler(const WaveformInput& in, const Frames& at, std::optional<float> playhead_x,
@@ -394,7 +394,7 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
     const float w = std::max(in.width, 0.0f);
     const float h = std::max(in.height, 0.0f);
     const fw::Bounds canvas{{0, 0}, {w, h}};
-    const CanvasColours& c = in.colours;
+    const canvas::CanvasColours& c = in.colours;
     picture.quads = {{{{0, 0}, {w, h}}, c.canvas},
                      {{{0, 0}, {w, OVERVIEW_BOTTOM}}, c.bar},
                      {{{0, OVERVIEW_BOTTOM}, {w, 32}}, c.bar},
@@ -508,20 +508,20 @@ const peaks::Cache* current_peaks(const OpenDocument& document, const audio::Aud
     return &store.peaks.get(document.id, made->peaks, [&] { return summary_levels(*made->peaks); });
 }
 
-std::vector<CanvasItem> paint_order(WaveformPicture& picture) {
-    std::vector<CanvasItem> items;
+std::vector<canvas::CanvasItem> paint_order(WaveformPicture& picture) {
+    std::vector<canvas::CanvasItem> items;
     items.reserve(picture.quads.size() + picture.images.size() + picture.paths.size());
     const std::size_t below = std::min<std::size_t>(5, picture.quads.size());
     for (std::size_t i = 0; i < below; ++i) {
         items.emplace_back(picture.quads[i]);
     }
-    for (ImageItem& image : picture.images) {
+    for (canvas::ImageItem& image : picture.images) {
         items.emplace_back(std::move(image));
     }
     for (std::size_t i = below; i < picture.quads.size(); ++i) {
         items.emplace_back(picture.quads[i]);
     }
-    for (CanvasItem& path : picture.paths) {
+    for (canvas::CanvasItem& path : picture.paths) {
         items.push_back(std::move(path));
     }
     return items;
@@ -581,7 +581,7 @@ fw::Image spectrum_image(fw::App& app, const OpenDocument& doc, const document::
 
 // The canvas with its items, taking the presses, the wheel and the pinch.
 fw::Div wave_canvas(const fw::WeakEntity<Editor>& handle,
-                    std::shared_ptr<std::vector<CanvasItem>> items) {
+                    std::shared_ptr<std::vector<canvas::CanvasItem>> items) {
     return fw::div()
         .id("wave")
         .relative()
@@ -593,10 +593,10 @@ fw::Div wave_canvas(const fw::WeakEntity<Editor>& handle,
         .on_scroll_wheel(forwarding<fw::ScrollWheelEvent>(handle, on_wheel))
         .on_pinch(forwarding<fw::PinchEvent>(handle, on_pinch))
         .child(fw::canvas([](fw::Bounds bounds, fw::Window& w,
-                             fw::App& a) { record_canvas_bounds(bounds, w, a); },
+                             fw::App& a) { canvas::record_canvas_bounds(bounds, w, a); },
                           [handle, items](fw::Bounds bounds, fw::Window& w, fw::App&) {
-                              paint_items(*items, bounds, w);
-                              carry_drags(handle, w, waveform_drag_point);
+                              canvas::paint_items(*items, bounds, w);
+                              canvas::carry_drags(handle, w, waveform_drag_point);
                           })
                    .size_full());
 }
@@ -649,7 +649,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
         return fw::into_any_element(fw::div());
     }
 
-    const CanvasBounds canvas = canvas_bounds(app);
+    const canvas::CanvasBounds canvas = canvas::canvas_bounds(app);
     const float width = canvas.known ? canvas.width : UNMEASURED_WIDTH;
     const float height = canvas.known ? canvas.height : UNMEASURED_HEIGHT;
     const audio::AudioBuffer& audio = file->audio->buffer();
@@ -671,7 +671,7 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
                         .peaks = current_peaks(doc, audio, store),
                         .owner = doc.id,
                         .generation = doc.generation,
-                        .colours = canvas_colours(app),
+                        .colours = canvas::canvas_colours(app),
                         .scale = window.scale_factor(),
                         .text_width =
                             [&](std::string_view text) {
@@ -687,10 +687,10 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
     }
 
     const fw::WeakEntity<Editor> handle = entity.downgrade();
-    fw::Div wave =
-        wave_canvas(handle, std::make_shared<std::vector<CanvasItem>>(paint_order(picture)));
+    fw::Div wave = wave_canvas(
+        handle, std::make_shared<std::vector<canvas::CanvasItem>>(paint_order(picture)));
     return fw::into_any_element(
         with_overlays(std::move(wave), picture, handle, ui::palette::current(app)));
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

@@ -23,7 +23,7 @@
 #include "app/i18n/language.hpp"
 #include "framework/view/elements.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 // A colour packed R | G << 8 | B << 16 | A << 24 for `peaks::render_tile`.
 std::uint32_t packed(fw::Hsla colour);
@@ -43,7 +43,7 @@ struct WaveformInput {
     const peaks::Cache* peaks = nullptr;
     std::uint64_t owner = 0;
     std::uint64_t generation = 0;
-    CanvasColours colours;
+    canvas::CanvasColours colours;
     // Device pixels per pixel: tiles are rasterised at the device's
     // resolution and placed on whole device pixels, so they are copied,
     // never filtered.
@@ -67,9 +67,9 @@ struct MarkerFlag {
 // The drawing lists in the painting's layer order: the five strip quads,
 // the images, the other quads, the paths.
 struct WaveformPicture {
-    std::vector<QuadItem> quads;
-    std::vector<ImageItem> images;
-    std::vector<CanvasItem> paths;
+    std::vector<canvas::QuadItem> quads;
+    std::vector<canvas::ImageItem> images;
+    std::vector<canvas::CanvasItem> paths;
     std::vector<TickLabel> labels;
     std::vector<MarkerFlag> flags;
     std::optional<PlayheadChip> chip;
@@ -102,9 +102,9 @@ WaveformPicture waveform_picture(const WaveformInput& input, TileCacheGlobal& st
 // element for none or a session); fits a new document once measured.
 fw::AnyElement waveform_view(const fw::Entity<Editor>& editor, fw::Window& window, fw::App& app);
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 
 struct WaveTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
@@ -114,4 +114,4 @@ struct WaveTexts {
     static const WaveTexts& of(i18n::Language language);
 };
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

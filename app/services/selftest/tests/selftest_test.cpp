@@ -194,7 +194,7 @@ bool matches(const std::string& message, const std::string& expected) {
 
 class SelfTest : public ::testing::Test {
 protected:
-    void SetUp() override { shell::set_app(shell::APP_INFO); }
+    void SetUp() override { services::set_app(services::APP_INFO); }
     // A check that fails early leaves its folder for its next run.
     void TearDown() override {
         for (const auto* name : {"session", "project"}) {

@@ -7,12 +7,12 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 
-namespace ai::approval {
+namespace shell::ai::approval {
 namespace {
 
-using ui::testing::Renders;
 using ui::testing::ViewHarness;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
 
 class ApprovalRenders : public ::testing::Test {
 protected:
@@ -26,7 +26,8 @@ protected:
             open(harness.app(), fw::AnyWindowHandle(window.id()), preview, "Claude", offer_session);
         ASSERT_TRUE(opened);
         harness.app().run_until_parked();
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -65,4 +66,4 @@ TEST_F(ApprovalRenders, ExportWithoutSessionAllowance) {
 }
 
 }  // namespace
-}  // namespace ai::approval
+}  // namespace shell::ai::approval

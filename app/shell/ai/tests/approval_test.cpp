@@ -8,7 +8,7 @@
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace ai::approval {
+namespace shell::ai::approval {
 namespace {
 
 using ui::testing::ViewHarness;
@@ -129,17 +129,18 @@ TEST(Approval, ExportsOfferNoSessionAllowance) {
 }
 
 TEST(AiTexts, PlaceholdersMatchInEveryLanguage) {
-    const auto english = i18n::ai_texts(i18n::Language::English);
+    const auto english = ai::ai_texts(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
-        const auto other = i18n::ai_texts(static_cast<i18n::Language>(l));
-        EXPECT_EQ(i18n::placeholder_faults("ai", english, other), std::vector<std::string>{}) << l;
+        const auto other = ai::ai_texts(static_cast<i18n::Language>(l));
+        EXPECT_EQ(ui::texts::placeholder_faults("ai", english, other), std::vector<std::string>{})
+            << l;
     }
-    const i18n::AiTexts& german = i18n::AiTexts::of(i18n::Language::German);
+    const ai::AiTexts& german = ai::AiTexts::of(i18n::Language::German);
     EXPECT_EQ(german.deny, "Nicht erlauben");
     EXPECT_EQ(german.allow_session, "Für diese Sitzung erlauben");
     EXPECT_EQ(german.allow_once, "Einmal erlauben");
-    EXPECT_EQ(i18n::AiTexts::of(i18n::Language::English).deny, "Don\u2019t Allow");
+    EXPECT_EQ(ai::AiTexts::of(i18n::Language::English).deny, "Don\u2019t Allow");
 }
 
 }  // namespace
-}  // namespace ai::approval
+}  // namespace shell::ai::approval

@@ -11,7 +11,7 @@
 #include "base/tests/scratch_folder.hpp"
 #include "framework/testing/test_app.hpp"
 
-namespace ai {
+namespace shell::ai {
 namespace {
 
 std::string read_file(const std::filesystem::path& path) {
@@ -33,7 +33,7 @@ struct PageFixture {
         environment.set("TMPDIR", scratch.path() / "tmp");
         std::filesystem::create_directories(scratch.path() / "tmp");
         std::filesystem::create_directories(codex());
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         session = install_session(app, SessionHost{.main_window = [](fw::App&) {
                                       return std::optional<fw::AnyWindowHandle>();
                                   }});
@@ -71,20 +71,20 @@ TEST(SetupPage, CodexSetUpThenRemoveLeavesTheRestAsItWas) {
     std::ofstream(f.codex_config()) << others;
     f.page->kept_statuses() = settings::KeptStatuses{{}, f.app.now()};
 
-    f.page->run_setup(registration::Assistant::Codex, true, f.app);
+    f.page->run_setup(assistant::registration::Assistant::Codex, true, f.app);
     EXPECT_EQ(f.notice(), "Done. Restart Codex to finish.");
     EXPECT_FALSE(f.page->kept_statuses().has_value());
     const std::string set_up = read_file(f.codex_config());
     EXPECT_NE(set_up.find("[mcp_servers.zelm-sound]"), std::string::npos) << set_up;
     EXPECT_NE(set_up.find("[mcp_servers.other]"), std::string::npos);
 
-    f.page->run_setup(registration::Assistant::Codex, false, f.app);
+    f.page->run_setup(assistant::registration::Assistant::Codex, false, f.app);
     EXPECT_EQ(f.notice(), "Removed. Restart Codex to finish.");
     const std::string removed = read_file(f.codex_config());
     EXPECT_EQ(removed.find("zelm-sound"), std::string::npos) << removed;
 
     // Nothing of ours left: removing again leaves the file byte for byte.
-    f.page->run_setup(registration::Assistant::Codex, false, f.app);
+    f.page->run_setup(assistant::registration::Assistant::Codex, false, f.app);
     EXPECT_EQ(read_file(f.codex_config()), removed);
     EXPECT_EQ(f.notice(), "Removed. Restart Codex to finish.");
 }
@@ -94,7 +94,7 @@ TEST(SetupPage, RemovePassesOverLinksAndFolders) {
     const auto real = f.scratch.path() / "elsewhere.toml";
     std::ofstream(real) << "[mcp_servers.zelm-sound]\ncommand = \"/x\"\n";
     std::filesystem::create_symlink(real, f.codex_config());
-    f.page->run_setup(registration::Assistant::Codex, false, f.app);
+    f.page->run_setup(assistant::registration::Assistant::Codex, false, f.app);
     EXPECT_EQ(f.notice(), "Removed. Restart Codex to finish.");
     EXPECT_NE(read_file(real).find("zelm-sound"), std::string::npos);
 }
@@ -102,7 +102,7 @@ TEST(SetupPage, RemovePassesOverLinksAndFolders) {
 TEST(SetupPage, AFileThatCannotBeChangedIsReported) {
     PageFixture f;
     std::ofstream(f.codex_config()) << "this is = = not toml\n";
-    f.page->run_setup(registration::Assistant::Codex, true, f.app);
+    f.page->run_setup(assistant::registration::Assistant::Codex, true, f.app);
     EXPECT_EQ(f.notice(),
               "The settings of Codex could not be changed. They were left as they were.");
     EXPECT_EQ(read_file(f.codex_config()), "this is = = not toml\n");
@@ -124,7 +124,7 @@ TEST(SetupPage, CopySettingsFillsTheClipboard) {
 
 TEST(SetupPage, BackslashesAreDoubledOnlyInTheJson) {
     const std::string text =
-        settings_text(registration::ServerEntry{"zelm-sound", "/opt/odd\\dir/vantro"});
+        settings_text(assistant::registration::ServerEntry{"zelm-sound", "/opt/odd\\dir/vantro"});
     EXPECT_NE(text.find("\"command\": \"/opt/odd\\\\dir/vantro\""), std::string::npos) << text;
     EXPECT_NE(text.find("-- \"/opt/odd\\dir/vantro\" --mcp"), std::string::npos) << text;
 }
@@ -137,13 +137,13 @@ TEST(SetupPage, TemporaryPlaces) {
     for (const Case& c :
          {Case{"/Volumes/x/AppTranslocation/y/vantro", true}, Case{"/TMP/Downloads/vantro", true},
           Case{"/tmp/vantro", true}, Case{"/usr/bin/vantro", false}}) {
-        EXPECT_EQ(
-            runs_from_temporary_place(registration::ServerEntry{"zelm-sound", c.program}, "/tmp"),
-            c.temporary)
+        EXPECT_EQ(runs_from_temporary_place(
+                      assistant::registration::ServerEntry{"zelm-sound", c.program}, "/tmp"),
+                  c.temporary)
             << c.program;
     }
     EXPECT_FALSE(runs_from_temporary_place(std::nullopt, "/tmp"));
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace shell::ai

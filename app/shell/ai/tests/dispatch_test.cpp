@@ -10,7 +10,7 @@
 #include "app/shell/ai/tests/fixture.hpp"
 #include "framework/testing/test_app.hpp"
 
-namespace ai {
+namespace shell::ai {
 namespace {
 
 using testing::as_json;
@@ -99,14 +99,14 @@ TEST(Dispatch, RefusalsAndProposalsInOrder) {
 
 CallOutcome measured(testing::EditorWithDocuments& fx, std::string_view tool, Json args) {
     return testing::eventually(
-        fx.app, dispatch(ToolCall{std::move(args), "Claude", find_tool(tool)}, fx.app));
+        fx.app, dispatch(ToolCall{std::move(args), "Claude", assistant::find_tool(tool)}, fx.app));
 }
 
 TEST(Dispatch, PeaksAndLoudnessAnswerLater) {
     testing::EditorWithDocuments fx;
     fx.open(testing::voice_file(), "voice.wav");
     const Dispatched later =
-        dispatch(ToolCall{Json::object(), "Claude", find_tool("get_peaks")}, fx.app);
+        dispatch(ToolCall{Json::object(), "Claude", assistant::find_tool("get_peaks")}, fx.app);
     EXPECT_TRUE(std::holds_alternative<fw::Task<CallOutcome>>(later));
 
     const Json peaks =
@@ -173,4 +173,4 @@ TEST(Dispatch, ReadingChangesNothing) {
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace shell::ai

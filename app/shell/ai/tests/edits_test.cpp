@@ -4,7 +4,7 @@
 
 #include "app/shell/ai/tests/fixture.hpp"
 
-namespace ai {
+namespace shell::ai {
 namespace {
 
 using Json = base::json::Value;
@@ -12,18 +12,19 @@ using testing::EditorWithDocuments;
 
 // Proposes the call, then approves it: runs the apply action and waits for
 // its answer.
-ToolResult approve(EditorWithDocuments& fx, std::string_view tool, Json args) {
+assistant::ToolResult approve(EditorWithDocuments& fx, std::string_view tool, Json args) {
     CallOutcome outcome = testing::call(fx.app, tool, std::move(args));
     auto* change = std::get_if<Change>(&outcome);
     if (change == nullptr) {
         ADD_FAILURE() << "no proposal: " << testing::as_json(outcome).dump();
-        return std::unexpected(ToolError{});
+        return std::unexpected(assistant::ToolError{});
     }
-    auto [sender, receiver] = fw::oneshot<ToolResult>();
+    auto [sender, receiver] = fw::oneshot<assistant::ToolResult>();
     change->apply(PendingCall(std::move(sender)), fx.app);
     auto result = fx.app.block_on(receiver.recv());
     if (!result) {
-        return std::unexpected(ToolError{ToolErrorCode::Cancelled, "no answer"});
+        return std::unexpected(
+            assistant::ToolError{assistant::ToolErrorCode::Cancelled, "no answer"});
     }
     return std::move(*result);
 }
@@ -43,7 +44,7 @@ TEST(Edits, CutModesAreOneStepEach) {
                           Case{"silence", 96'000, "Make silent (AI)"}}) {
         EditorWithDocuments fx;
         fx.open(testing::voice_file(), "voice.wav");
-        const ToolResult done =
+        const assistant::ToolResult done =
             approve(fx, "cut_range", Json{{"start", 0.5}, {"end", 1.0}, {"mode", c.mode}});
         ASSERT_TRUE(done) << done.error().message;
         EXPECT_EQ(done->text, "Done.");
@@ -56,7 +57,7 @@ TEST(Edits, CutModesAreOneStepEach) {
 TEST(Edits, AGainOnAFileRunsAsAnEditJob) {
     EditorWithDocuments fx;
     fx.open(testing::voice_file(), "voice.wav");
-    const ToolResult done = approve(
+    const assistant::ToolResult done = approve(
         fx, "apply_effect", Json{{"effect", "gain"}, {"amount", 6}, {"start", 0}, {"end", 1}});
     ASSERT_TRUE(done) << done.error().message;
     EXPECT_EQ(done->text, "Applied.");
@@ -83,7 +84,8 @@ TEST(Edits, MarkersKeepTheirOrderAndStayInsideTheFile) {
 TEST(Edits, SelectRangeMakesNoStep) {
     EditorWithDocuments fx;
     fx.open(testing::voice_file(), "voice.wav");
-    const ToolResult done = approve(fx, "select_range", Json{{"start", 1.0}, {"end", 0.5}});
+    const assistant::ToolResult done =
+        approve(fx, "select_range", Json{{"start", 1.0}, {"end", 0.5}});
     ASSERT_TRUE(done);
     EXPECT_EQ(done->text, "Selected.");
     EXPECT_EQ(fx.active().selection.start, 24'000u);
@@ -97,7 +99,7 @@ TEST(Edits, AnotherDocumentInViewRefusesTheChange) {
     fx.open(testing::voice_file(), "voice.wav");
     CallOutcome outcome = testing::call(fx.app, "cut_range", Json{{"start", 0.5}, {"end", 1.0}});
     fx.open(testing::voice_file(), "other.wav");
-    auto [sender, receiver] = fw::oneshot<ToolResult>();
+    auto [sender, receiver] = fw::oneshot<assistant::ToolResult>();
     std::get<Change>(outcome).apply(PendingCall(std::move(sender)), fx.app);
     const auto result = fx.app.block_on(receiver.recv());
     ASSERT_TRUE(result && !*result);
@@ -107,11 +109,11 @@ TEST(Edits, AnotherDocumentInViewRefusesTheChange) {
     EXPECT_EQ(fx.read().documents[0].history.steps().size(), 1u);
 }
 
-ToolResult run(EditorWithDocuments& fx, ApplyAction apply) {
-    auto [sender, receiver] = fw::oneshot<ToolResult>();
+assistant::ToolResult run(EditorWithDocuments& fx, ApplyAction apply) {
+    auto [sender, receiver] = fw::oneshot<assistant::ToolResult>();
     apply(PendingCall(std::move(sender)), fx.app);
     auto result = fx.app.block_on(receiver.recv());
-    return result ? std::move(*result) : std::unexpected(ToolError{});
+    return result ? std::move(*result) : std::unexpected(assistant::ToolError{});
 }
 
 TEST(Edits, TheMasterMovesWithinItsRangeUnderOneLimiter) {
@@ -127,7 +129,7 @@ TEST(Edits, TheMasterMovesWithinItsRangeUnderOneLimiter) {
     });
     const EditTarget target{true, id, fx.editor->downgrade()};
     const LoudnessTarget podcast = *parse_target("podcast");
-    const ToolResult first = run(fx, master_loudness_edit(target, podcast, 9.4f));
+    const assistant::ToolResult first = run(fx, master_loudness_edit(target, podcast, 9.4f));
     ASSERT_TRUE(first) << first.error().message;
     // The master can rise by 4 dB only, and the answer says so.
     EXPECT_EQ(first->text, "The master moved by 4.0 dB; exports match the target exactly.");
@@ -144,38 +146,39 @@ TEST(Edits, TheMasterMovesWithinItsRangeUnderOneLimiter) {
 TEST(Edits, ASilentMixIsTooQuietToMatch) {
     EditorWithDocuments fx;
     fx.open(testing::two_track_session(), "episode");
-    CallOutcome outcome = testing::eventually(
-        fx.app,
-        dispatch(ToolCall{Json{{"target", "podcast"}}, "Claude", find_tool("match_loudness")},
-                 fx.app));
+    CallOutcome outcome =
+        testing::eventually(fx.app, dispatch(ToolCall{Json{{"target", "podcast"}}, "Claude",
+                                                      assistant::find_tool("match_loudness")},
+                                             fx.app));
     EXPECT_EQ(testing::as_json(outcome), (Json{{"error", "invalid_arguments"},
                                                {"message", "The mix is too quiet to measure."}}));
     CallOutcome measured = testing::eventually(
-        fx.app, dispatch(ToolCall{Json::object(), "Claude", find_tool("get_loudness")}, fx.app));
+        fx.app,
+        dispatch(ToolCall{Json::object(), "Claude", assistant::find_tool("get_loudness")}, fx.app));
     const Json answer = testing::as_json(measured);
     EXPECT_EQ(answer.value("text", ""), "Measured the whole mix.") << answer.dump();
 }
 
 TEST(Edits, PendingCallAnswersOnceAndCancelsWhenDropped) {
     fw::testing::TestApp app;
-    auto [sender, receiver] = fw::oneshot<ToolResult>();
+    auto [sender, receiver] = fw::oneshot<assistant::ToolResult>();
     {
         PendingCall pending(std::move(sender));
         PendingCall copy = pending;
-        copy.reply(ToolOutput{.text = "first"});
-        pending.reply(ToolOutput{.text = "second"});
+        copy.reply(assistant::ToolOutput{.text = "first"});
+        pending.reply(assistant::ToolOutput{.text = "second"});
     }
     EXPECT_EQ(app.block_on(receiver.recv())->value().text, "first");
 
-    auto [dropped, waiting] = fw::oneshot<ToolResult>();
+    auto [dropped, waiting] = fw::oneshot<assistant::ToolResult>();
     {
         PendingCall unanswered(std::move(dropped));
     }
     const auto cancelled = app.block_on(waiting.recv());
     ASSERT_TRUE(cancelled && !*cancelled);
-    EXPECT_EQ(cancelled->error(),
-              (ToolError{ToolErrorCode::Cancelled, "The user closed it without finishing."}));
+    EXPECT_EQ(cancelled->error(), (assistant::ToolError{assistant::ToolErrorCode::Cancelled,
+                                                        "The user closed it without finishing."}));
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace shell::ai

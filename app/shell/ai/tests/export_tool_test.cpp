@@ -8,7 +8,7 @@
 #include "base/tests/scratch_folder.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 
-namespace ai {
+namespace shell::ai {
 namespace {
 
 using Json = base::json::Value;
@@ -28,19 +28,20 @@ Change propose(EditorWithDocuments& fx, Json args) {
 }
 
 // Approves the change; its answer comes on the receiver.
-fw::OneshotReceiver<ToolResult> approve(EditorWithDocuments& fx, Change change) {
-    auto [sender, receiver] = fw::oneshot<ToolResult>();
+fw::OneshotReceiver<assistant::ToolResult> approve(EditorWithDocuments& fx, Change change) {
+    auto [sender, receiver] = fw::oneshot<assistant::ToolResult>();
     change.apply(PendingCall(std::move(sender)), fx.app);
     fx.app.run_until_parked();
     return std::move(receiver);
 }
 
 // The answer once given; a receiver left without one fails the test.
-ToolResult answer_of(EditorWithDocuments& fx, fw::OneshotReceiver<ToolResult> receiver) {
+assistant::ToolResult answer_of(EditorWithDocuments& fx,
+                                fw::OneshotReceiver<assistant::ToolResult> receiver) {
     auto result = fx.app.block_on(receiver.recv());
     if (!result) {
         ADD_FAILURE() << "no answer";
-        return std::unexpected(ToolError{});
+        return std::unexpected(assistant::ToolError{});
     }
     return std::move(*result);
 }
@@ -57,7 +58,7 @@ TEST(ExportTool, AnApprovedExportWritesTheFileAtTheTargetAndAnswers) {
     EXPECT_EQ(prompt.request().suggested_name, "voice.flac");
     prompt.choose(scratch.path() / "episode");
     fx.app.run_until_parked();
-    const ToolResult result = answer_of(fx, std::move(answer));
+    const assistant::ToolResult result = answer_of(fx, std::move(answer));
     ASSERT_TRUE(result.has_value()) << result.error().message;
     // A steady level has almost no loudness under the ceiling's peak: the
     // answer says how far the ceiling let it go.
@@ -79,9 +80,9 @@ TEST(ExportTool, ADismissedPromptAnswersCancelledAndAFailureIsTold) {
     EXPECT_EQ(prompt.request().suggested_name, "voice.wav");
     prompt.cancel();
     fx.app.run_until_parked();
-    const ToolResult none = answer_of(fx, std::move(dismissed));
+    const assistant::ToolResult none = answer_of(fx, std::move(dismissed));
     ASSERT_FALSE(none.has_value());
-    EXPECT_EQ(none.error().code, ToolErrorCode::Cancelled);
+    EXPECT_EQ(none.error().code, assistant::ToolErrorCode::Cancelled);
     EXPECT_EQ(none.error().message, CLOSED_UNFINISHED);
 
     // A folder where the file should go: the failure reaches the assistant.
@@ -89,9 +90,9 @@ TEST(ExportTool, ADismissedPromptAnswersCancelledAndAFailureIsTold) {
     auto failing = approve(fx, propose(fx, Json::object()));
     fx.app.prompts().expect_save_path().choose(scratch.path() / "taken.wav");
     fx.app.run_until_parked();
-    const ToolResult failed = answer_of(fx, std::move(failing));
+    const assistant::ToolResult failed = answer_of(fx, std::move(failing));
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().code, ToolErrorCode::Failed);
+    EXPECT_EQ(failed.error().code, assistant::ToolErrorCode::Failed);
     EXPECT_TRUE(failed.error().message.starts_with("The export failed: "))
         << failed.error().message;
 }
@@ -103,13 +104,13 @@ TEST(ExportTool, RefusalsComeAtOnce) {
     fx.open(testing::voice_file(), "voice.wav");
     for (const Json& args : {Json{{"format", "ogg"}}, Json{{"loudness", "loud"}}}) {
         const CallOutcome outcome = testing::call(fx.app, "export_audio", args);
-        const auto* error = std::get_if<ToolError>(&outcome);
+        const auto* error = std::get_if<assistant::ToolError>(&outcome);
         ASSERT_NE(error, nullptr) << args.dump();
-        EXPECT_EQ(error->code, ToolErrorCode::InvalidArguments) << args.dump();
+        EXPECT_EQ(error->code, assistant::ToolErrorCode::InvalidArguments) << args.dump();
     }
     const CallOutcome unknown = testing::call(fx.app, "export_audio", Json{{"format", "ogg"}});
-    EXPECT_EQ(std::get<ToolError>(unknown).message, answer::NO_SUCH_FORMAT);
+    EXPECT_EQ(std::get<assistant::ToolError>(unknown).message, answer::NO_SUCH_FORMAT);
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace shell::ai

@@ -12,7 +12,7 @@
 #include "app/editor/core/tests/session_fixture.hpp"
 #include "app/shell/ai/dispatch.hpp"
 
-namespace ai::testing {
+namespace shell::ai::testing {
 
 using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
@@ -63,7 +63,7 @@ inline CallOutcome now(Dispatched dispatched) {
         return std::move(*outcome);
     }
     ADD_FAILURE() << "the call gave a later task";
-    return ToolError{};
+    return assistant::ToolError{};
 }
 
 // The outcome, awaiting a later task on the test app.
@@ -75,19 +75,20 @@ inline CallOutcome eventually(fw::testing::TestApp& app, Dispatched dispatched) 
 }
 
 inline CallOutcome call(fw::App& app, std::string_view tool, base::json::Value args) {
-    const Tool* row = find_tool(tool);
-    static const Tool UNKNOWN{"no_such_tool", "", "", ToolKind::Read, &records::NO_ARGS};
+    const assistant::Tool* row = assistant::find_tool(tool);
+    static const assistant::Tool UNKNOWN{"no_such_tool", "", "", assistant::ToolKind::Read,
+                                         &assistant::records::NO_ARGS};
     return now(dispatch(ToolCall{std::move(args), "Claude", row != nullptr ? row : &UNKNOWN}, app));
 }
 
 // An outcome as JSON, for golden files and messages.
 inline base::json::Value as_json(const CallOutcome& outcome) {
     base::json::Value out = base::json::Value::object();
-    if (const auto* output = std::get_if<ToolOutput>(&outcome)) {
+    if (const auto* output = std::get_if<assistant::ToolOutput>(&outcome)) {
         out["text"] = output->text;
         out["data"] = output->data.value_or(nullptr);
-    } else if (const auto* error = std::get_if<ToolError>(&outcome)) {
-        out["error"] = TOOL_ERROR_CODE_NAMES.at(static_cast<std::size_t>(error->code));
+    } else if (const auto* error = std::get_if<assistant::ToolError>(&outcome)) {
+        out["error"] = assistant::TOOL_ERROR_CODE_NAMES.at(static_cast<std::size_t>(error->code));
         out["message"] = error->message;
     } else if (const auto* change = std::get_if<Change>(&outcome)) {
         out["change"] = change->preview.title;
@@ -99,4 +100,4 @@ inline base::json::Value as_json(const CallOutcome& outcome) {
     return out;
 }
 
-}  // namespace ai::testing
+}  // namespace shell::ai::testing

@@ -18,7 +18,7 @@
 #include "app/ui/testing/view_harness.hpp"
 #include "base/tests/scratch_folder.hpp"
 
-namespace ai {
+namespace shell::ai {
 namespace {
 
 using Json = base::json::Value;
@@ -33,7 +33,7 @@ std::string quoted(const std::string& text) {
 // Runs the SDK's client against this program's bridge on a thread.
 std::future<Json> run_client(const std::string& tool, const Json& args) {
     std::string command = "node " + quoted(MCP_CLIENT_SCRIPT) + " " + quoted(MCP_SDK) + " " +
-                          quoted(own_image_path()->string());
+                          quoted(assistant::own_image_path()->string());
     if (!tool.empty()) {
         command += " " + quoted(tool) + " " + quoted(args.dump());
     }
@@ -110,14 +110,14 @@ TEST(McpEndToEnd, ListReadAndApproveAGainChange) {
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace shell::ai
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--mcp") == 0) {
-        shell::set_app(shell::APP_INFO);
-        return bridge::main(ai::bridge_identity());
+        services::set_app(services::APP_INFO);
+        return assistant::bridge::main(assistant::bridge_identity());
     }
-    if (argc == 1 && std::getenv(ai::CHILD_MARK) != nullptr) {
+    if (argc == 1 && std::getenv(shell::ai::CHILD_MARK) != nullptr) {
         return 0;  // an editor the bridge started: this test serves it already
     }
     ::testing::InitGoogleTest(&argc, argv);

@@ -20,7 +20,7 @@
 #include "base/tests/scratch_folder.hpp"
 #include "framework/pack/root.hpp"
 
-namespace ai {
+namespace shell::ai {
 namespace {
 
 using Json = base::json::Value;
@@ -32,8 +32,8 @@ constexpr auto PATIENCE = 10s;
 class Assistant {
 public:
     explicit Assistant(std::string name) {
-        auto location = endpoint_location(bridge_identity().identity);
-        auto connected = connect_to_app(*location, name, *own_image_path());
+        auto location = assistant::endpoint_location(assistant::bridge_identity().identity);
+        auto connected = assistant::connect_to_app(*location, name, *own_image_path());
         if (!connected) {
             ADD_FAILURE() << "no connection: " << connected.error().message();
             return;
@@ -41,45 +41,47 @@ public:
         connection_.emplace(std::move(*connected));
         // A call the editor never answers fails its test rather than hang
         // it: the thread that waits for the answer is joined at the end.
-        testing::give_deadline(connection_->socket());
+        assistant::testing::give_deadline(connection_->socket());
     }
 
     bool connected() const { return connection_.has_value(); }
     int socket() const { return connection_->socket(); }
 
-    std::future<ToolResult> call(std::string tool, Json args) {
+    std::future<assistant::ToolResult> call(std::string tool, Json args) {
         const std::uint64_t id = ++next_id_;
         const int socket = connection_->socket();
         return std::async(
             std::launch::async,
-            [socket, id, tool = std::move(tool), args = std::move(args)]() -> ToolResult {
-                ClientMessage message{ClientMessage::Call{id, tool, args}};
-                if (!send_client_message(socket, message)) {
-                    return std::unexpected(ToolError{ToolErrorCode::Failed, "send failed"});
-                }
-                auto answer = read_server_message(socket);
-                if (!answer) {
+            [socket, id, tool = std::move(tool),
+             args = std::move(args)]() -> assistant::ToolResult {
+                assistant::ClientMessage message{assistant::ClientMessage::Call{id, tool, args}};
+                if (!assistant::send_client_message(socket, message)) {
                     return std::unexpected(
-                        ToolError{ToolErrorCode::Failed, answer.error().message()});
+                        assistant::ToolError{assistant::ToolErrorCode::Failed, "send failed"});
                 }
-                return std::get<ServerMessage::Reply>(answer->message).result;
+                auto answer = assistant::read_server_message(socket);
+                if (!answer) {
+                    return std::unexpected(assistant::ToolError{assistant::ToolErrorCode::Failed,
+                                                                answer.error().message()});
+                }
+                return std::get<assistant::ServerMessage::Reply>(answer->message).result;
             });
     }
 
 private:
-    std::optional<Connection> connection_;
+    std::optional<assistant::Connection> connection_;
     std::uint64_t next_id_ = 0;
 };
 
 struct SessionFixture : testing::SessionWindow {
     SessionFixture() : SessionWindow(PATIENCE) {}
 
-    ToolResult answer(std::future<ToolResult>& pending) {
+    assistant::ToolResult answer(std::future<assistant::ToolResult>& pending) {
         const bool ready =
             run_until([&] { return pending.wait_for(0s) == std::future_status::ready; });
         if (!ready) {
             ADD_FAILURE() << "no answer within the deadline";
-            return std::unexpected(ToolError{});
+            return std::unexpected(assistant::ToolError{});
         }
         return pending.get();
     }
@@ -104,8 +106,8 @@ bool logged(std::string_view message) {
     return false;
 }
 
-ToolError error_of(const ToolResult& result) {
-    return result ? ToolError{} : result.error();
+assistant::ToolError error_of(const assistant::ToolResult& result) {
+    return result ? assistant::ToolError{} : result.error();
 }
 
 TEST(Session, OffAtStartOnWithASecretOffWithout) {
@@ -114,7 +116,7 @@ TEST(Session, OffAtStartOnWithASecretOffWithout) {
     EXPECT_FALSE(Session::is_on(s.fx.app));
     Session::set_on(true, s.fx.app);
     ASSERT_TRUE(Session::is_on(s.fx.app));
-    const auto location = *endpoint_location(bridge_identity().identity);
+    const auto location = *endpoint_location(assistant::bridge_identity().identity);
     std::ifstream in(location.secret_file);
     std::string secret((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(secret.size(), 64u);
@@ -133,7 +135,8 @@ TEST(Session, TheMenuActionTogglesAndQuittingTurnsOff) {
     EXPECT_TRUE(s.fx.app.dispatch_action(shell::ToggleAiConnect{}));
     EXPECT_TRUE(Session::is_on(s.fx.app));
     EXPECT_TRUE(s.fx.app.global<shell::menus::AiConnectHook>().is_on(s.fx.app));
-    const auto secret = endpoint_location(bridge_identity().identity)->secret_file;
+    const auto secret =
+        assistant::endpoint_location(assistant::bridge_identity().identity)->secret_file;
     EXPECT_TRUE(std::filesystem::exists(secret));
     s.fx.app.quit();
     s.fx.app.run_until_parked();
@@ -148,7 +151,7 @@ TEST(Session, ReadsAnswerWithoutAsking) {
     Assistant claude("Claude");
     ASSERT_TRUE(claude.connected());
     auto status = claude.call("app_status", Json::object());
-    const ToolResult result = s.answer(status);
+    const assistant::ToolResult result = s.answer(status);
     ASSERT_TRUE(result) << error_of(result).message;
     EXPECT_EQ(result->text, "1 documents open.");
     EXPECT_EQ((*result->data)["current"]["tracks"], 2);
@@ -168,7 +171,7 @@ TEST(Session, AnApprovedGainChangeIsOneUndoStep) {
     EXPECT_EQ(s.steps(), before);  // nothing changes before the answer
     EXPECT_TRUE(s.window.try_find({"ai-allow-session"}));
     s.click("ai-allow-once");
-    const ToolResult result = s.answer(gain);
+    const assistant::ToolResult result = s.answer(gain);
     ASSERT_TRUE(result) << error_of(result).message;
     EXPECT_EQ(result->text, "The effect is on the track.");
     ASSERT_EQ(s.steps(), before + 1);
@@ -186,8 +189,8 @@ TEST(Session, DeniedAndUnansweredCallsChangeNothing) {
     auto denied = claude.call("add_marker", Json{{"name", "Outro"}, {"at", 2}});
     ASSERT_TRUE(s.run_until([&] { return s.dialog_open(); }));
     s.click("ai-deny");
-    EXPECT_EQ(error_of(s.answer(denied)),
-              (ToolError{ToolErrorCode::Denied, "The user did not allow this."}));
+    EXPECT_EQ(error_of(s.answer(denied)), (assistant::ToolError{assistant::ToolErrorCode::Denied,
+                                                                "The user did not allow this."}));
     EXPECT_TRUE(logged("AI Connect: Claude asked for add_marker: Denied"));
 
     auto unanswered = claude.call("add_marker", Json{{"name", "Outro"}, {"at", 2}});
@@ -195,7 +198,7 @@ TEST(Session, DeniedAndUnansweredCallsChangeNothing) {
     s.fx.app.advance_clock(119s);
     EXPECT_TRUE(s.dialog_open());
     s.fx.app.advance_clock(1s);
-    EXPECT_EQ(error_of(s.answer(unanswered)).code, ToolErrorCode::Expired);
+    EXPECT_EQ(error_of(s.answer(unanswered)).code, assistant::ToolErrorCode::Expired);
     EXPECT_FALSE(s.dialog_open());
     EXPECT_EQ(s.steps(), before);
 }
@@ -211,7 +214,7 @@ TEST(Session, AllowForThisSessionCoversEditsUntilTurnedOff) {
     EXPECT_TRUE(s.state().allowed_for_session);
 
     auto second = claude.call("add_marker", Json{{"name", "B"}, {"at", 0.2}});
-    const ToolResult result = s.answer(second);
+    const assistant::ToolResult result = s.answer(second);
     ASSERT_TRUE(result) << error_of(result).message;
     EXPECT_EQ(result->text, "Marker added.");
     EXPECT_EQ(s.fx.active().history.session()->markers->size(), 4u);
@@ -221,7 +224,7 @@ TEST(Session, AllowForThisSessionCoversEditsUntilTurnedOff) {
     auto exported = claude.call("export_audio", Json::object());
     ASSERT_TRUE(s.run_until([&] { return s.dialog_open(); })) << "the export did not ask";
     s.click("ai-deny");
-    EXPECT_EQ(error_of(s.answer(exported)).code, ToolErrorCode::Denied);
+    EXPECT_EQ(error_of(s.answer(exported)).code, assistant::ToolErrorCode::Denied);
     EXPECT_TRUE(s.state().allowed_for_session) << "denying an export keeps the edits allowed";
 
     Session::set_on(false, s.fx.app);
@@ -241,7 +244,7 @@ TEST(Session, ChangesAreRefusedWhileADialogIsOpen) {
             300);
     });
     auto change = claude.call("add_marker", Json{{"name", "A"}});
-    EXPECT_EQ(error_of(s.answer(change)).code, ToolErrorCode::Busy);
+    EXPECT_EQ(error_of(s.answer(change)).code, assistant::ToolErrorCode::Busy);
     auto read = claude.call("list_markers", Json::object());
     EXPECT_TRUE(s.answer(read));  // reads never wait for the user
 }
@@ -285,21 +288,22 @@ TEST(Session, AFloodOfCallsIsRateLimitedAndEveryCallAnswered) {
         const int socket = assistant->socket();
         threads.emplace_back([socket] {
             for (int i = 1; i <= CALLS; ++i) {
-                ClientMessage message{
-                    ClientMessage::Call{static_cast<std::uint64_t>(i), "app_status", nullptr}};
-                if (!send_client_message(socket, message)) {
+                assistant::ClientMessage message{assistant::ClientMessage::Call{
+                    static_cast<std::uint64_t>(i), "app_status", nullptr}};
+                if (!assistant::send_client_message(socket, message)) {
                     return;
                 }
             }
         });
         threads.emplace_back([socket, &answered, &limited] {
             for (int i = 0; i < CALLS; ++i) {
-                auto reply = read_server_message(socket);
+                auto reply = assistant::read_server_message(socket);
                 if (!reply) {
                     return;
                 }
-                const auto& result = std::get<ServerMessage::Reply>(reply->message).result;
-                if (!result && result.error().code == ToolErrorCode::RateLimited) {
+                const auto& result =
+                    std::get<assistant::ServerMessage::Reply>(reply->message).result;
+                if (!result && result.error().code == assistant::ToolErrorCode::RateLimited) {
                     ++limited;
                 }
                 ++answered;
@@ -321,4 +325,4 @@ TEST(Session, AFloodOfCallsIsRateLimitedAndEveryCallAnswered) {
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace shell::ai

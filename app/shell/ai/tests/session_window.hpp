@@ -14,13 +14,13 @@
 #include "base/testing/environment/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 
-namespace ai::testing {
+namespace shell::ai::testing {
 
 struct SessionWindow {
     // `patience`: how long `run_until` waits.
     explicit SessionWindow(std::chrono::seconds patience) : patience_(patience) {
         environment.set("XDG_RUNTIME_DIR", scratch.path());
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         fx.open(two_track_session(), "episode");
         const fw::WindowId id = window.id();
         session = install_session(fx.app, SessionHost{.main_window = [id](fw::App&) {
@@ -63,4 +63,4 @@ private:
     std::chrono::seconds patience_;
 };
 
-}  // namespace ai::testing
+}  // namespace shell::ai::testing

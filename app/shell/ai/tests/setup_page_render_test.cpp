@@ -12,11 +12,11 @@
 #include "base/tests/scratch_folder.hpp"
 #include "framework/pack/theme.hpp"
 
-namespace ai {
+namespace shell::ai {
 namespace {
 
-using ui::testing::Renders;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
 
 class SetupPageRenders : public settings::testing::SettingsTest {
 protected:
@@ -34,7 +34,8 @@ protected:
     }
 
     void shoot(ViewWindow& window, std::string_view state) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             const auto shot = renders.shoot(harness, window, "setup-page", state, variant);
             const fw::Bounds page = window.find("settings-page").bounds();
@@ -58,8 +59,8 @@ TEST_F(SetupPageRenders, OffThenOnWithAnAssistant) {
     shoot(window, "off");
 
     Session::set_on(true, app());
-    auto location = endpoint_location(bridge_identity().identity);
-    auto claude = connect_to_app(*location, "Claude", *own_image_path());
+    auto location = assistant::endpoint_location(assistant::bridge_identity().identity);
+    auto claude = assistant::connect_to_app(*location, "Claude", *own_image_path());
     ASSERT_TRUE(claude) << claude.error().message();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (session->read(app()).clients.empty() && std::chrono::steady_clock::now() < deadline) {
@@ -74,4 +75,4 @@ TEST_F(SetupPageRenders, OffThenOnWithAnAssistant) {
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace shell::ai

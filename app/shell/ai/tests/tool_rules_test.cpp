@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace ai {
+namespace shell::ai {
 namespace {
 
 TEST(FormatPosition, WritesMinutesThenHoursFromAnHour) {
@@ -36,7 +36,7 @@ TEST(SecondsToFrame, RoundsSaturatesAndLimits) {
         const auto refused = seconds_to_frame(bad, 48'000, 100);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message, "Times are seconds from 0.");
-        EXPECT_EQ(refused.error().code, ToolErrorCode::InvalidArguments);
+        EXPECT_EQ(refused.error().code, assistant::ToolErrorCode::InvalidArguments);
     }
 }
 
@@ -100,4 +100,4 @@ TEST(ResolveEffect, ShortNamesPresetsAndAmounts) {
 }
 
 }  // namespace
-}  // namespace ai
+}  // namespace shell::ai

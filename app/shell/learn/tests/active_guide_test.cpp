@@ -7,10 +7,10 @@
 #include "app/editor/core/editor.hpp"
 #include "framework/testing/test_app.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
-ActiveGuide cut_guide() {
+sound_app::editor::guides::ActiveGuide cut_guide() {
     return {.id = std::make_shared<const std::string>("sound-cut"),
             .performed = {"stale"},
             .title = "Cut an interview",
@@ -21,7 +21,7 @@ TEST(ActiveGuide, FollowedStepsAreDoneAsTheEditorReportsThem) {
     fw::testing::TestApp app;
     EXPECT_EQ(active_guide(app), nullptr);
     end_active_guide(app);  // nothing to end
-    EXPECT_EQ(app.try_global<GuideState>(), nullptr);
+    EXPECT_EQ(app.try_global<sound_app::editor::guides::GuideState>(), nullptr);
     follow_guide(app, cut_guide());
     ASSERT_NE(active_guide(app), nullptr);
     EXPECT_EQ(active_guide(app)->title, "Cut an interview");
@@ -33,4 +33,4 @@ TEST(ActiveGuide, FollowedStepsAreDoneAsTheEditorReportsThem) {
 }
 
 }  // namespace
-}  // namespace learn
+}  // namespace shell::learn

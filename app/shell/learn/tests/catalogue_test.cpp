@@ -15,7 +15,7 @@
 #include "app/shell/learn/texts.hpp"
 #include "base/testing/tool_output/tool_output.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 // The editor elements a coach mark may point at.
@@ -25,7 +25,7 @@ const std::set<std::string_view> SAMPLES = {"two-voices", "podcast", "voiceover"
 
 class Catalogue : public ::testing::Test {
 protected:
-    void SetUp() override { shell::set_app(shell::APP_INFO); }
+    void SetUp() override { services::set_app(services::APP_INFO); }
     void TearDown() override { i18n::language::store(0); }
 };
 
@@ -146,11 +146,12 @@ TEST_F(Catalogue, DisplayOrderPutsGuidesWithoutAGroupFirst) {
 }
 
 TEST(LearnTexts, EveryLanguageKeepsThePlaceholdersAndKeyCaps) {
-    const std::vector<i18n::NamedText> english = i18n::learn_texts(i18n::Language{0});
+    const std::vector<ui::texts::NamedText> english = learn::learn_texts(i18n::Language{0});
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
-        const std::vector<i18n::NamedText> other =
-            i18n::learn_texts(static_cast<i18n::Language>(l));
-        EXPECT_EQ(i18n::placeholder_faults("learn", english, other), std::vector<std::string>{})
+        const std::vector<ui::texts::NamedText> other =
+            learn::learn_texts(static_cast<i18n::Language>(l));
+        EXPECT_EQ(ui::texts::placeholder_faults("learn", english, other),
+                  std::vector<std::string>{})
             << "language " << l;
     }
 }
@@ -161,10 +162,10 @@ TEST_F(Catalogue, EveryLanguageMarksAsManyControlsAsEnglish) {
     const auto references = [](std::string_view text) {
         return std::ranges::count(parse_markup(text).spans, SpanKind::Reference, &Span::kind);
     };
-    const std::vector<i18n::NamedText> english = i18n::learn_texts(i18n::Language{0});
+    const std::vector<ui::texts::NamedText> english = learn::learn_texts(i18n::Language{0});
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
-        const std::vector<i18n::NamedText> other =
-            i18n::learn_texts(static_cast<i18n::Language>(l));
+        const std::vector<ui::texts::NamedText> other =
+            learn::learn_texts(static_cast<i18n::Language>(l));
         ASSERT_EQ(other.size(), english.size());
         for (std::size_t i = 0; i < english.size(); ++i) {
             EXPECT_EQ(references(other[i].text), references(english[i].text))
@@ -174,4 +175,4 @@ TEST_F(Catalogue, EveryLanguageMarksAsManyControlsAsEnglish) {
 }
 
 }  // namespace
-}  // namespace learn
+}  // namespace shell::learn

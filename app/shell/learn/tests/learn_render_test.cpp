@@ -14,11 +14,11 @@
 #include "app/ui/testing/renders/renders.hpp"
 #include "framework/qt/qt_image_codec.hpp"
 
-namespace learn::testing {
+namespace shell::learn::testing {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 
 class LearnRenders : public ::testing::Test {
 protected:
@@ -43,7 +43,8 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view view, std::string_view state,
                    const std::function<void(const Shot&, ViewWindow&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -165,7 +166,7 @@ TEST_F(LearnRenders, GermanGuideInTheSidePanel) {
 TEST_F(LearnRenders, CoachMarkOverTheSidePanel) {
     auto panel = LearnPanel::create(harness.app(), Presentation::Compact);
     open_guide(harness.app(), panel, "noise");
-    auto tour = ui::components::tour::Tour::create(harness.app());
+    auto tour = ui::chrome::tour::Tour::create(harness.app());
     ViewWindow window = harness.open({900, 640}, [panel, tour](fw::Window&, fw::App& app) {
         const ui::palette::Palette& p = ui::palette::current(app);
         return fw::div()
@@ -179,7 +180,7 @@ TEST_F(LearnRenders, CoachMarkOverTheSidePanel) {
                 fw::div().id("panel").w(160).h(300).ml_auto().bg(p.surface).child(
                     fw::canvas(
                         [](fw::Bounds b, fw::Window& w, fw::App& a) {
-                            ui::components::tour::TourAnchors::record(w.id(), "panel", b, a);
+                            ui::chrome::tour::TourAnchors::record(w.id(), "panel", b, a);
                         },
                         [](fw::Bounds, fw::Window&, fw::App&) {})
                         .size_full())))
@@ -192,7 +193,8 @@ TEST_F(LearnRenders, CoachMarkOverTheSidePanel) {
             t.start({coach_step(*catalogue()[5].show_me)}, w, tcx);
         });
     });
-    for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+    for (const ui::testing::renders::RenderVariant& variant :
+         ui::testing::renders::RENDER_VARIANTS) {
         SCOPED_TRACE(variant.name());
         harness.set_theme(variant.theme);
         window.set_scale_factor(variant.scale);
@@ -207,4 +209,4 @@ TEST_F(LearnRenders, CoachMarkOverTheSidePanel) {
 }
 
 }  // namespace
-}  // namespace learn::testing
+}  // namespace shell::learn::testing

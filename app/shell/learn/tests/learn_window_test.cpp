@@ -28,7 +28,7 @@
 #include "framework/qt/qt_window.hpp"
 #include "framework/testing/real_window/real_window.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 using namespace std::chrono_literals;
@@ -39,8 +39,8 @@ using sound_app::editor::Editor;
 using sound_app::editor::EditorContext;
 using sound_app::editor::EditorGlobal;
 using sound_app::editor::OpenDocument;
-using ui::components::tour::Tour;
-using ui::components::tour::TourAnchors;
+using ui::chrome::tour::Tour;
+using ui::chrome::tour::TourAnchors;
 namespace fake = sound_app::editor::testing;
 
 // The editor's area as the main window lays it out: the elements a coach
@@ -119,17 +119,17 @@ struct Session {
     std::optional<fw::Entity<Tour>> tour;
     fw::qt::QtWindow* window = nullptr;
     std::vector<std::string> samples;
-    std::vector<ui::components::tour::Ending> endings;
+    std::vector<ui::chrome::tour::Ending> endings;
     fw::Subscription finished;
 
     Session() {
-        static assets::Assets assets;
+        static ui::assets::Assets assets;
         fw::qt::use_qt_window_services(qt.platform, &assets);
         fw::App& app = qt.app;
         if (auto installed = ui::theme::install_program_themes(app); !installed) {
             ADD_FAILURE() << installed.error();
         }
-        ui::appearance::set_appearance(ui::appearance::Appearance::Light, app);
+        ui::appearance::set_appearance(settings::Appearance::Light, app);
         editor = Editor::create(app, fake::fake_services(app, log));
         app.set_global(EditorGlobal{editor->downgrade()});
         panel = LearnPanel::create(app, Presentation::Compact);
@@ -145,8 +145,7 @@ struct Session {
                 },
             .new_voice_file = [this](fw::Window&, fw::App& a) { add_document(a); },
             .show_tour_step =
-                [this](const ShowMe&, ui::components::tour::TourStep step, fw::Window& w,
-                       fw::App& a) {
+                [this](const ShowMe&, ui::chrome::tour::TourStep step, fw::Window& w, fw::App& a) {
                     editor->update(a,
                                    [](Editor& e, EditorContext&) { e.panels.panels_shown = true; });
                     tour->update(a,
@@ -154,9 +153,10 @@ struct Session {
                 },
         });
         finished = editor->update(app, [&](Editor&, EditorContext& cx) {
-            return cx.template subscribe<ui::components::tour::TourFinished>(
-                *tour, [this](Editor&, const ui::components::tour::TourFinished& e,
-                              EditorContext&) { endings.push_back(e.ending); });
+            return cx.template subscribe<ui::chrome::tour::TourFinished>(
+                *tour, [this](Editor&, const ui::chrome::tour::TourFinished& e, EditorContext&) {
+                    endings.push_back(e.ending);
+                });
         });
         auto opened = fw::pack::open_window(
             app, {.title = "Learn", .size = {1180, 820}, .frameless = false, .app_id = "vantro"},
@@ -224,12 +224,12 @@ TEST_F(LearnWindow, SearchOpenShowMeAndTheMarkSurvivesARestart) {
         // The one step's Next finishes the tour.
         s.press(Qt::Key_Return);
         ASSERT_TRUE(run_until([&] { return !s.endings.empty(); }));
-        EXPECT_EQ(s.endings.front(), ui::components::tour::Ending::Completed);
+        EXPECT_EQ(s.endings.front(), ui::chrome::tour::Ending::Completed);
         EXPECT_TRUE(run_until([&] { return !s.shows({"tour", "coach"}); }));
         // The guide stays open in the panel.
         EXPECT_TRUE(s.shows({"learn-position"}));
     }
-    EXPECT_TRUE(std::filesystem::exists(home.path() / shell::app().id / "learned.json"));
+    EXPECT_TRUE(std::filesystem::exists(home.path() / services::app().id / "learned.json"));
     Session restarted;
     ASSERT_TRUE(restarted.shows({"learn-list"}));
     EXPECT_TRUE(restarted.shows({"noise", "learn-read"}));
@@ -237,4 +237,4 @@ TEST_F(LearnWindow, SearchOpenShowMeAndTheMarkSurvivesARestart) {
 }
 
 }  // namespace
-}  // namespace learn
+}  // namespace shell::learn

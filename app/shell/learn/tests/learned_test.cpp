@@ -15,7 +15,7 @@
 #include "base/testing/tool_output/tool_output.hpp"
 #include "framework/testing/test_app.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,7 +77,7 @@ TEST(LearnedText, SortedByByteOneIdALine) {
 class LearnedFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         home = fs::temp_directory_path() / ("learned-test-" + std::to_string(::getpid()));
         fs::remove_all(home);
         environment.set("XDG_DATA_HOME", home);
@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(LearnedFile, TheFirstOpenWritesTheFileAndARepeatWritesNothing) {
-    EXPECT_EQ(path, home / shell::app().id / "learned.json");
+    EXPECT_EQ(path, home / services::app().id / "learned.json");
     {
         fw::testing::TestApp app;
         EXPECT_EQ(learned(app).size(), 0u);
@@ -139,7 +139,7 @@ TEST_F(LearnedFile, AFailedSaveIsLoggedAndTheMarkStays) {
         // Root writes through the folder's mode: a file in the folder's
         // place makes the save fail for everyone.
         fs::create_directories(home);
-        write_file(home / shell::app().id, "not a folder");
+        write_file(home / services::app().id, "not a folder");
     } else {
         fs::create_directories(home);
         ::chmod(home.c_str(), 0500);
@@ -171,4 +171,4 @@ TEST_F(LearnedFile, AFifoInThePlaceOfTheFileIsNeitherReadNorReplaced) {
 }
 
 }  // namespace
-}  // namespace learn
+}  // namespace shell::learn

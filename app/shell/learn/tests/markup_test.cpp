@@ -9,12 +9,12 @@
 #include "app/shell/learn/catalogue.hpp"
 #include "app/ui/components/kbd/kbd.hpp"
 
-namespace learn {
+namespace shell::learn {
 namespace {
 
 class Markup : public ::testing::Test {
 protected:
-    void SetUp() override { shell::set_app(shell::APP_INFO); }
+    void SetUp() override { services::set_app(services::APP_INFO); }
 };
 
 std::string cap(std::string_view keys) {
@@ -23,7 +23,7 @@ std::string cap(std::string_view keys) {
 }
 
 TEST_F(Markup, SpansAndLiterals) {
-    const std::string app(shell::app().name);
+    const std::string app(services::app().name);
     struct Row {
         const char* text;
         std::string display;
@@ -138,7 +138,7 @@ TEST_F(GuideSearch, FindsWordsAcrossMarkupAndKeepsOrderOnEqualScores) {
     ASSERT_FALSE(fix.empty());
     EXPECT_EQ(*fix.front().guide->id, "fix");
     // The app's name replaces "{app}", keys become their labels.
-    EXPECT_FALSE(search_guides(guides, std::string(shell::app().name)).empty());
+    EXPECT_FALSE(search_guides(guides, std::string(services::app().name)).empty());
     EXPECT_TRUE(search_guides(guides, "{app}").empty());
     EXPECT_TRUE(search_guides(guides, "key:").empty());
     // Equal scores stay in list order.
@@ -162,4 +162,4 @@ TEST(HasQuery, WhiteSpaceOnlyIsNone) {
 }
 
 }  // namespace
-}  // namespace learn
+}  // namespace shell::learn

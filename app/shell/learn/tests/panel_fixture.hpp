@@ -15,7 +15,7 @@
 #include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace learn::testing {
+namespace shell::learn::testing {
 
 using shell::learn::LearnPanel;
 using shell::learn::Presentation;
@@ -26,7 +26,7 @@ using ui::testing::ViewWindow;
 class DataFolder : public ui::testing::DataHome {
 public:
     std::string learned_file() const {
-        std::ifstream in(path() / shell::app().id / "learned.json");
+        std::ifstream in(path() / services::app().id / "learned.json");
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -81,4 +81,4 @@ inline void open_guide(fw::App& app, const fw::Entity<LearnPanel>& panel, std::s
     panel.update(app, [&](LearnPanel& p, fw::Context<LearnPanel>& cx) { p.open_guide(id, cx); });
 }
 
-}  // namespace learn::testing
+}  // namespace shell::learn::testing

@@ -8,7 +8,7 @@
 #include "app/shell/learn/learned.hpp"
 #include "app/shell/learn/tests/panel_fixture.hpp"
 
-namespace learn::testing {
+namespace shell::learn::testing {
 namespace {
 
 TEST(ListLayout, ColumnsAndCompactCards) {
@@ -250,4 +250,4 @@ TEST_F(PanelTest, AnUnknownOpenGuideFallsBackToTheList) {
 }
 
 }  // namespace
-}  // namespace learn::testing
+}  // namespace shell::learn::testing

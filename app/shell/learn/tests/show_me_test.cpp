@@ -15,7 +15,7 @@
 #include "app/shell/learn/tests/panel_fixture.hpp"
 #include "base/testing/captured_log/captured_log.hpp"
 
-namespace learn::testing {
+namespace shell::learn::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -54,7 +54,7 @@ protected:
                     add_document();
                 },
             .show_tour_step =
-                [this](const ShowMe& show_me, ui::components::tour::TourStep step, fw::Window&,
+                [this](const ShowMe& show_me, ui::chrome::tour::TourStep step, fw::Window&,
                        fw::App& app) {
                     shown.push_back({*step.anchor, *step.title, *step.body, show_me.prepare,
                                      fx.editor->read(app).documents.size()});
@@ -172,4 +172,4 @@ TEST_F(ShowMeTest, AClosedWindowOrNoEditorShowsNothing) {
 }
 
 }  // namespace
-}  // namespace learn::testing
+}  // namespace shell::learn::testing

@@ -5,14 +5,14 @@
 #include "app/preferences/persisted.hpp"
 #include "app/ui/components/palette/appearance.hpp"
 
-namespace settings::testing {
+namespace shell::settings::testing {
 
-inline ChangeEffects program_change_effects() {
-    ChangeEffects effects;
-    effects.set_appearance = [](ui::appearance::Appearance a, fw::App& x) {
+inline ::settings::ChangeEffects program_change_effects() {
+    ::settings::ChangeEffects effects;
+    effects.set_appearance = [](::settings::Appearance a, fw::App& x) {
         ui::appearance::set_appearance(a, x);
     };
     return effects;
 }
 
-}  // namespace settings::testing
+}  // namespace shell::settings::testing

@@ -27,7 +27,7 @@
 #include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace settings::testing {
+namespace shell::settings::testing {
 
 namespace fs = std::filesystem;
 
@@ -35,8 +35,9 @@ namespace fs = std::filesystem;
 struct FakeAiConnect final : AiConnect {
     AiConnectState now{};
     bool temporary = false;
-    std::vector<registration::Status> statuses{registration::NotSetUp{},
-                                               registration::SetUpElsewhere{"/old/vantro"}};
+    std::vector<assistant::registration::Status> statuses{
+        assistant::registration::NotSetUp{},
+        assistant::registration::SetUpElsewhere{"/old/vantro"}};
     int reads = 0;
     std::optional<KeptStatuses> kept{};
     std::vector<std::string> asked{};
@@ -57,15 +58,17 @@ struct FakeAiConnect final : AiConnect {
         now.notice = "Copied";
         app.refresh_windows();
     }
-    void run_setup(registration::Assistant assistant, bool set_up, fw::App& app) override {
-        asked.push_back(
-            std::string(assistant == registration::Assistant::Codex ? "codex" : "claude") +
-            (set_up ? " set up" : " remove"));
+    void run_setup(assistant::registration::Assistant assistant, bool set_up,
+                   fw::App& app) override {
+        asked.push_back(std::string(assistant == assistant::registration::Assistant::Codex
+                                        ? "codex"
+                                        : "claude") +
+                        (set_up ? " set up" : " remove"));
         kept.reset();
         app.refresh_windows();
     }
     bool runs_from_temporary_place() const override { return temporary; }
-    std::vector<registration::Status> read_statuses() override {
+    std::vector<assistant::registration::Status> read_statuses() override {
         ++reads;
         return statuses;
     }
@@ -109,7 +112,7 @@ protected:
 
     void install_ai() { app().set_global(AiConnectService{ai}); }
     void offer_models(std::vector<std::string> offered) {
-        auto& models = shell::ml::Models::global(app());
+        auto& models = ml::models::Models::global(app());
         models.list = &model_list;
         models.offered = std::move(offered);
     }
@@ -134,7 +137,7 @@ protected:
         return window;
     }
     // The shell part of the preferences now.
-    ShellPreferences shell() { return current_shell(app()); }
+    ::settings::ShellPreferences shell() { return current_shell(app()); }
     void click(ui::testing::ViewWindow& window, const fw::ElementId& id) {
         window.click(window.find(id).point(0.5F, 0.5F));
     }
@@ -153,4 +156,4 @@ protected:
     ui::testing::DataHome data_;
 };
 
-}  // namespace settings::testing
+}  // namespace shell::settings::testing

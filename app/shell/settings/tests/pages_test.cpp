@@ -11,7 +11,7 @@
 #include "app/shell/settings/tests/fixture.hpp"
 #include "framework/pack/theme.hpp"
 
-namespace settings::testing {
+namespace shell::settings::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -95,11 +95,11 @@ TEST_F(SettingsTest, GermanRetitlesTheWindowAndEveryPage) {
     EXPECT_EQ(window.find("language").text(), "Deutsch");
     // The first item follows the system again.
     choose(window, "language", 0);
-    EXPECT_EQ(shell().language, FOLLOW_SYSTEM);
+    EXPECT_EQ(shell().language, ::settings::FOLLOW_SYSTEM);
 }
 
 TEST_F(SettingsTest, RecentLimitOutsideTheChoicesShowsNoLabel) {
-    change_shell(app(), [](ShellPreferences& s) { s.recent_limit = 7; });
+    ::settings::change_shell(app(), [](::settings::ShellPreferences& s) { s.recent_limit = 7; });
     ui::testing::ViewWindow window = open_settings();
     EXPECT_EQ(window.find("recent-limit").text(), "");
     choose(window, "recent-limit", 1);
@@ -122,10 +122,10 @@ TEST_F(SettingsTest, ClearIsEnabledOnlyWithRecentDocuments) {
 }
 
 TEST_F(SettingsTest, GuidedRowsChangeModeGuidesAndWelcome) {
-    change_shell(app(), [](ShellPreferences& s) { s.welcomed = true; });
+    ::settings::change_shell(app(), [](::settings::ShellPreferences& s) { s.welcomed = true; });
     ui::testing::ViewWindow window = open_settings();
     window.click(window.find({"setting-mode", fw::ElementId(std::uint64_t{1})}).point(0.5F, 0.5F));
-    EXPECT_EQ(shell().mode, Mode::Advanced);
+    EXPECT_EQ(shell().mode, ::settings::Mode::Advanced);
     click(window, "show-guides");
     EXPECT_FALSE(shell().show_guides);
     click(window, "replay-tour");
@@ -136,7 +136,7 @@ TEST_F(SettingsTest, ColourSchemeSwitchesTheThemeAtOnce) {
     ui::testing::ViewWindow window = open_settings();
     click(window, "settings-Appearance");
     click(window, "appearance-Dark");
-    EXPECT_EQ(shell().appearance, ui::appearance::Appearance::Dark);
+    EXPECT_EQ(shell().appearance, ::settings::Appearance::Dark);
     EXPECT_TRUE(fw::pack::Theme::of(app()).is_dark());
     click(window, "appearance-Light");
     EXPECT_FALSE(fw::pack::Theme::of(app()).is_dark());
@@ -149,7 +149,7 @@ TEST_F(SettingsTest, OutputChoiceStoresTheDeviceIdHashAndReleasesThePlayer) {
     click(window, "settings-Audio");
     EXPECT_EQ(window.find("output").text(), "As the system chooses");
     choose(window, "output", 2);
-    EXPECT_EQ(app_part(app()).output, audio::device_id_hash("pulse:alsa_output.usb"));
+    EXPECT_EQ(::settings::app_part(app()).output, audio::device_id_hash("pulse:alsa_output.usb"));
     EXPECT_EQ(window.find("output").text(), "USB headset");
     choose(window, "output", 2);  // the same one again
     EXPECT_EQ(fake_devices.releases, 2);
@@ -157,33 +157,34 @@ TEST_F(SettingsTest, OutputChoiceStoresTheDeviceIdHashAndReleasesThePlayer) {
     click(window, "output");
     fake_devices.outputs.erase(fake_devices.outputs.begin() + 1);
     window.click(window.find({"menu", fw::ElementId("menu-item", 1)}).point(0.5F, 0.5F));
-    EXPECT_EQ(app_part(app()).output, audio::device_id_hash("pulse:alsa_output.builtin"));
+    EXPECT_EQ(::settings::app_part(app()).output,
+              audio::device_id_hash("pulse:alsa_output.builtin"));
     choose(window, "output", 0);
-    EXPECT_EQ(app_part(app()).output, std::nullopt);
+    EXPECT_EQ(::settings::app_part(app()).output, std::nullopt);
 }
 
 TEST_F(SettingsTest, AudioAndEditingRowsChangeTheirPreferences) {
     ui::testing::ViewWindow window = open_settings({760, 900});
     click(window, "settings-Audio");
     choose(window, "rate", 5);
-    EXPECT_EQ(app_part(app()).sample_rate, 44100u);
+    EXPECT_EQ(::settings::app_part(app()).sample_rate, 44100u);
     EXPECT_EQ(window.find("rate").text(), "44.1 kHz");
     choose(window, "loudness", 2);
-    EXPECT_EQ(app_part(app()).loudness, LoudnessPreset::Broadcast);
+    EXPECT_EQ(::settings::app_part(app()).loudness, LoudnessPreset::Broadcast);
     choose(window, "beats", 1);
-    EXPECT_EQ(app_part(app()).beats_per_bar, 3);
+    EXPECT_EQ(::settings::app_part(app()).beats_per_bar, 3);
     choose(window, "count-in", 2);
-    EXPECT_EQ(app_part(app()).count_in, 2);
+    EXPECT_EQ(::settings::app_part(app()).count_in, 2);
     click(window, "monitor");
-    EXPECT_TRUE(app_part(app()).monitor);
+    EXPECT_TRUE(::settings::app_part(app()).monitor);
     click(window, "settings-Editing");
     click(window, "backup");
-    EXPECT_TRUE(app_part(app()).backup_on_save);
+    EXPECT_TRUE(::settings::app_part(app()).backup_on_save);
     click(window, "snap");
-    EXPECT_FALSE(app_part(app()).snap);
+    EXPECT_FALSE(::settings::app_part(app()).snap);
     click(window, "settings-General");
     click(window, "advanced");
-    EXPECT_EQ(app_part(app()).shell.mode, Mode::Advanced);
+    EXPECT_EQ(::settings::app_part(app()).shell.mode, ::settings::Mode::Advanced);
 }
 
 // A stored value that no item holds still shows what is in effect: an
@@ -213,8 +214,8 @@ class StoredOutside : public SettingsTest,
 
 TEST_P(StoredOutside, TheButtonAndTheMenuShowWhatIsInEffect) {
     const StoredOutsideCase& c = GetParam();
-    change_app(app(), c.store);
-    const Preferences stored = app_part(app());
+    ::settings::change_app(app(), c.store);
+    const Preferences stored = ::settings::app_part(app());
     ui::testing::ViewWindow window = open_settings({760, 900});
     click(window, fw::ElementId("settings-" + std::string(c.page)));
     EXPECT_EQ(window.find(c.dropdown).text(), c.label);
@@ -226,7 +227,7 @@ TEST_P(StoredOutside, TheButtonAndTheMenuShowWhatIsInEffect) {
     }
     EXPECT_FALSE(window.try_find({"menu", fw::ElementId("menu-item", c.items)}));
     EXPECT_EQ(window.find({"menu", fw::ElementId("menu-item", c.checked)}).text(), c.label);
-    EXPECT_EQ(app_part(app()), stored) << "showing changes nothing";
+    EXPECT_EQ(::settings::app_part(app()), stored) << "showing changes nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingsTest, StoredOutside, ::testing::ValuesIn(STORED_OUTSIDE_CASES),
@@ -323,7 +324,7 @@ TEST_F(SettingsTest, ModelRowsShowTheirStateInOrder) {
     offer_models({"speech-base", "speech-small", "speech-best"});
     write_model_file(model_list.model[1], 10);
     write_model_file(model_list.model[2], 4);
-    shell::ml::Models::global(app()).downloads["speech-base"] = 0.416F;
+    ml::models::Models::global(app()).downloads["speech-base"] = 0.416F;
     ui::testing::ViewWindow window = open_settings();
     click(window, "settings-Models");
     EXPECT_NE(window.find("settings-body").text().find("Downloading 42%"), std::string::npos);
@@ -340,7 +341,7 @@ TEST_F(SettingsTest, ModelRowsShowTheirStateInOrder) {
     click(window, "model-delete-runtime");
     EXPECT_TRUE(window.try_find({"model-download-runtime"}));
 
-    shell::ml::Models::global(app()).downloads.clear();
+    ml::models::Models::global(app()).downloads.clear();
     window.window().refresh();
     window.draw();
     EXPECT_NE(window.find("settings-body").text().find("Not downloaded, 2 MB"), std::string::npos);
@@ -357,17 +358,17 @@ TEST_F(SettingsTest, ATruncatedModelFileShowsNotDownloaded) {
 
 TEST(ModelStatus, ProgressRoundsToTheNearestEven) {
     i18n::language::store(0);
-    using shell::ml::ModelState;
-    EXPECT_EQ(shell::ml::status_text(ModelState::Downloading, 0.125F, 0), "Downloading 12%");
-    EXPECT_EQ(shell::ml::status_text(ModelState::Downloading, 0.999F, 0), "Downloading 100%");
-    EXPECT_EQ(shell::ml::status_text(ModelState::Downloaded, 0, 1'500'000), "Downloaded, 2 MB");
+    using settings::ModelState;
+    EXPECT_EQ(settings::status_text(ModelState::Downloading, 0.125F, 0), "Downloading 12%");
+    EXPECT_EQ(settings::status_text(ModelState::Downloading, 0.999F, 0), "Downloading 100%");
+    EXPECT_EQ(settings::status_text(ModelState::Downloaded, 0, 1'500'000), "Downloaded, 2 MB");
 }
 
 TEST(ProjectLabel, LeavesOutTheHostingSites) {
-    EXPECT_EQ(shell::ml::project_label("https://github.com/ggml-org/whisper.cpp"),
+    EXPECT_EQ(settings::project_label("https://github.com/ggml-org/whisper.cpp"),
               "ggml-org/whisper.cpp");
-    EXPECT_EQ(shell::ml::project_label("https://huggingface.co/openai/whisper"), "openai/whisper");
-    EXPECT_EQ(shell::ml::project_label("https://example.org/model"), "https://example.org/model");
+    EXPECT_EQ(settings::project_label("https://huggingface.co/openai/whisper"), "openai/whisper");
+    EXPECT_EQ(settings::project_label("https://example.org/model"), "https://example.org/model");
 }
 
 TEST_F(SettingsTest, AboutPageThanksEachProjectOnce) {
@@ -393,7 +394,7 @@ TEST_F(SettingsTest, OpenLogsCreatesTheFolderFirst) {
     ui::testing::ViewWindow window = open_settings();
     click(window, "settings-About");
     click(window, "open-logs");
-    const fs::path logs = *shell::logs_dir();
+    const fs::path logs = *services::logs_dir();
     EXPECT_TRUE(fs::is_directory(logs));
     EXPECT_EQ(app().test_platform().services().opened_folders, std::vector<fs::path>{logs});
 }
@@ -401,7 +402,7 @@ TEST_F(SettingsTest, OpenLogsCreatesTheFolderFirst) {
 TEST_F(SettingsTest, AboutDialogShowsNameAndVersionInEveryLanguage) {
     ui::testing::ViewWindow window =
         harness.open({800, 600}, [](fw::Window&, fw::App&) { return fw::div().size_full(); });
-    shell::open_about_dialog(window.window(), app());
+    settings::open_about_dialog(window.window(), app());
     for (std::uint8_t language = 0; language < i18n::LANGUAGE_COUNT; ++language) {
         i18n::language::store(language);
         window.window().refresh();
@@ -413,9 +414,9 @@ TEST_F(SettingsTest, AboutDialogShowsNameAndVersionInEveryLanguage) {
 }
 
 }  // namespace
-}  // namespace settings::testing
+}  // namespace shell::settings::testing
 
-namespace settings::testing {
+namespace shell::settings::testing {
 namespace {
 
 TEST(AssistantStatuses, ReadFromTheAssistantsFilesOrNone) {
@@ -423,18 +424,19 @@ TEST(AssistantStatuses, ReadFromTheAssistantsFilesOrNone) {
         fs::temp_directory_path() / ("vantro-assistants-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "Claude");
-    const registration::AssistantFolders folders{folder, folder / "codex"};
-    const registration::ServerEntry entry{"zelm-sound", "/opt/vantro/vantro"};
+    const assistant::registration::AssistantFolders folders{folder, folder / "codex"};
+    const assistant::registration::ServerEntry entry{"zelm-sound", "/opt/vantro/vantro"};
     std::ofstream(folder / "Claude" / "claude_desktop_config.json")
         << R"({"mcpServers": {"zelm-sound": {"command": "/opt/vantro/vantro", "args": ["--mcp"]}}})";
-    const std::vector<registration::Status> statuses = read_assistant_statuses(folders, entry);
+    const std::vector<assistant::registration::Status> statuses =
+        read_assistant_statuses(folders, entry);
     ASSERT_EQ(statuses.size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<registration::SetUpHere>(statuses[0]));
-    EXPECT_FALSE(std::holds_alternative<registration::SetUpHere>(statuses[1]));
+    EXPECT_TRUE(std::holds_alternative<assistant::registration::SetUpHere>(statuses[0]));
+    EXPECT_FALSE(std::holds_alternative<assistant::registration::SetUpHere>(statuses[1]));
     EXPECT_TRUE(read_assistant_statuses(std::nullopt, entry).empty());
     EXPECT_TRUE(read_assistant_statuses(folders, std::nullopt).empty());
     fs::remove_all(folder);
 }
 
 }  // namespace
-}  // namespace settings::testing
+}  // namespace shell::settings::testing

@@ -13,25 +13,26 @@
 #include "app/ui/testing/renders/renders.hpp"
 #include "framework/pack/theme.hpp"
 
-namespace settings::testing {
+namespace shell::settings::testing {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 
 class SettingsRenders : public SettingsTest {
 protected:
     void SetUp() override {
         Renders::use_qt_services(harness);
         SettingsTest::SetUp();
-        ui::logo::install_source(app(), std::string(shell::APP_INFO.logo_svg));
+        ui::chrome::logo::install_source(app(), std::string(services::APP_INFO.logo_svg));
     }
 
     // Draws the window in every variant and checks the page list, the
     // title and that no text runs past the page's column.
     void shoot_page(ViewWindow& window, std::string_view state) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             const Shot shot = renders.shoot(harness, window, "settings", state, variant);
             const fw::Hsla sidebar = fw::pack::theme_color(app(), "sidebar.background");
@@ -66,7 +67,7 @@ TEST_F(SettingsRenders, EveryPage) {
         offered("speech-best", 1'620'000'000, "https://huggingface.co/openai/whisper")};
     offer_models({"speech-base", "speech-small", "speech-best"});
     write_model_file(model_list.model[1], 488'000'000 / 1'000'000);  // a partial file
-    shell::ml::Models::global(app()).downloads["speech-best"] = 0.416F;
+    ml::models::Models::global(app()).downloads["speech-best"] = 0.416F;
     has_recent = true;
     ViewWindow window = open_settings({760, 860});
     for (std::string_view page :
@@ -77,7 +78,7 @@ TEST_F(SettingsRenders, EveryPage) {
 }
 
 TEST_F(SettingsRenders, NarrowAndGerman) {
-    change_shell(app(), [](ShellPreferences& s) { s.language = 1; });
+    ::settings::change_shell(app(), [](::settings::ShellPreferences& s) { s.language = 1; });
     install_ai();
     ViewWindow window = open_settings({600, 540});
     shoot_page(window, "narrow-german");
@@ -98,25 +99,27 @@ TEST_F(SettingsRenders, EveryLanguagesPageList) {
     offer_models({"speech-base"});
     ViewWindow window = open_settings({760, 860});
     for (std::uint8_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
-        change_shell(app(), [l](ShellPreferences& s) { s.language = l; });
+        ::settings::change_shell(app(), [l](::settings::ShellPreferences& s) { s.language = l; });
         const std::string code(i18n::language_code(static_cast<i18n::Language>(l)));
         SCOPED_TRACE(code);
         shoot_page(window, "pages-" + code);
         for (std::string_view page :
              {"General", "Appearance", "Audio", "Editing", "AiConnect", "Models", "About"}) {
-            EXPECT_TRUE(ui::testing::texts_inside(window, {"settings-" + std::string(page)}))
+            EXPECT_TRUE(
+                ui::testing::renders::texts_inside(window, {"settings-" + std::string(page)}))
                 << page;
         }
     }
-    change_shell(app(), [](ShellPreferences& s) { s.language = 0; });
+    ::settings::change_shell(app(), [](::settings::ShellPreferences& s) { s.language = 0; });
 }
 
 TEST_F(SettingsRenders, AboutDialog) {
     ViewWindow window = harness.open({520, 360}, [](fw::Window&, fw::App& a) {
         return fw::div().size_full().bg(fw::pack::theme_color(a, "background"));
     });
-    shell::open_about_dialog(window.window(), app());
-    for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+    settings::open_about_dialog(window.window(), app());
+    for (const ui::testing::renders::RenderVariant& variant :
+         ui::testing::renders::RENDER_VARIANTS) {
         SCOPED_TRACE(variant.name());
         const Shot shot = renders.shoot(harness, window, "about-dialog", "open", variant);
         const fw::Bounds logo = window.find({"about-dialog", "about-logo"}).bounds();
@@ -128,4 +131,4 @@ TEST_F(SettingsRenders, AboutDialog) {
 }
 
 }  // namespace
-}  // namespace settings::testing
+}  // namespace shell::settings::testing

@@ -42,7 +42,7 @@
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 
-namespace settings {
+namespace shell::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,25 +73,25 @@ Q_SIGNALS:
 // closes it. The rest of the session is not needed here.
 class EndpointSession final : public AiConnect {
 public:
-    std::shared_ptr<ai::Endpoint> endpoint;
+    std::shared_ptr<assistant::Endpoint> endpoint;
     std::optional<KeptStatuses> kept;
 
     AiConnectState state() const override { return {.on = endpoint != nullptr}; }
     void set_on(bool on, fw::App& app) override {
         if (on && endpoint == nullptr) {
-            const std::optional<ai::EndpointLocation> location =
-                ai::endpoint_location(shell::app().id);
-            auto secret = ai::make_session_secret();
-            auto own = ai::own_image_path();
+            const std::optional<assistant::EndpointLocation> location =
+                assistant::endpoint_location(services::app().id);
+            auto secret = assistant::make_session_secret();
+            auto own = assistant::own_image_path();
             if (location && secret && own) {
-                auto started = ai::Endpoint::start({.location = *location,
-                                                    .secret = *secret,
-                                                    .own_path = *own,
-                                                    .app_name = "Vantro",
-                                                    .app_version = "1.2.1",
-                                                    .tools = {},
-                                                    .events = std::nullopt,
-                                                    .clock = nullptr});
+                auto started = assistant::Endpoint::start({.location = *location,
+                                                           .secret = *secret,
+                                                           .own_path = *own,
+                                                           .app_name = "Vantro",
+                                                           .app_version = "1.2.1",
+                                                           .tools = {},
+                                                           .events = std::nullopt,
+                                                           .clock = nullptr});
                 if (started) {
                     endpoint = *started;
                 }
@@ -105,9 +105,9 @@ public:
     }
     void ask_every_time(fw::App&) override {}
     void copy_settings(fw::App&) override {}
-    void run_setup(registration::Assistant, bool, fw::App&) override {}
+    void run_setup(assistant::registration::Assistant, bool, fw::App&) override {}
     bool runs_from_temporary_place() const override { return false; }
-    std::vector<registration::Status> read_statuses() override { return {}; }
+    std::vector<assistant::registration::Status> read_statuses() override { return {}; }
     std::optional<KeptStatuses>& kept_statuses() override { return kept; }
 };
 
@@ -116,7 +116,7 @@ public:
 struct OtherView {
     fw::Div render(fw::Window&, fw::Context<OtherView>&) {
         return fw::div().id("other").size_full().child(
-            fw::text(std::string(i18n::SettingsTexts::current().settings)));
+            fw::text(std::string(settings::SettingsTexts::current().settings)));
     }
 };
 
@@ -173,14 +173,14 @@ protected:
         click({dropdown});
         click({"menu", fw::ElementId("menu-item", index)});
     }
-    ShellPreferences shell_now() { return current_shell(qt->app); }
+    ::settings::ShellPreferences shell_now() { return current_shell(qt->app); }
 
     audio::host::testing::SoundServer sound{"vantro-settings-sink"};
     std::unique_ptr<audio::host::Host> host = audio::host::make_pulse_host();
     ui::testing::DataHome data;
     std::unique_ptr<QDBusConnection> bus;
     FakePortal portal;
-    ::assets::Assets assets;
+    ui::assets::Assets assets;
     std::optional<fw::qt::QtApp> qt;
     std::shared_ptr<EndpointSession> session = std::make_shared<EndpointSession>();
     fw::qt::QtWindow* window = nullptr;
@@ -195,12 +195,12 @@ TEST_F(SettingsWindowTest, AppearanceFollowsThePortalAndTheChoice) {
     ASSERT_TRUE(run_until([&] { return fw::pack::Theme::of(qt->app).is_dark(); }))
         << "the system's dark appearance never reached the theme";
     click({"appearance-Light"});
-    EXPECT_EQ(shell_now().appearance, ui::appearance::Appearance::Light);
+    EXPECT_EQ(shell_now().appearance, ::settings::Appearance::Light);
     EXPECT_FALSE(fw::pack::Theme::of(qt->app).is_dark());
     click({"appearance-System"});
     EXPECT_TRUE(fw::pack::Theme::of(qt->app).is_dark());
     click({"appearance-Dark"});
-    EXPECT_EQ(shell_now().appearance, ui::appearance::Appearance::Dark);
+    EXPECT_EQ(shell_now().appearance, ::settings::Appearance::Dark);
 }
 
 TEST_F(SettingsWindowTest, GermanReachesEveryOpenWindow) {
@@ -223,7 +223,8 @@ TEST_F(SettingsWindowTest, GermanReachesEveryOpenWindow) {
 TEST_F(SettingsWindowTest, OutputsComeFromTheSoundServer) {
     click({"settings-Audio"});
     choose("output", 1);
-    EXPECT_EQ(app_part(qt->app).output, audio::device_id_hash("pulse:vantro-settings-sink"));
+    EXPECT_EQ(::settings::app_part(qt->app).output,
+              audio::device_id_hash("pulse:vantro-settings-sink"));
     EXPECT_EQ(player_releases, 1);
     ASSERT_TRUE(run_until([&] {
         const std::string label = real().text_in("output");
@@ -232,7 +233,7 @@ TEST_F(SettingsWindowTest, OutputsComeFromTheSoundServer) {
 }
 
 TEST_F(SettingsWindowTest, AiConnectSocketAppearsAndGoes) {
-    const fs::path socket = ai::endpoint_location(shell::app().id)->socket_path;
+    const fs::path socket = assistant::endpoint_location(services::app().id)->socket_path;
     click({"settings-AiConnect"});
     click({"ai-connect-session"});
     EXPECT_TRUE(fs::exists(socket));
@@ -258,7 +259,7 @@ TEST_F(SettingsWindowTest, AModelDownloadsWithProgressAndIsDeleted) {
     list.model = {{.id = "speech-base", .name = "speech-base", .version = "1"}};
     list.model[0].file = {
         {.name = "model.bin", .size = 64 * 1024, .sha256 = *::ml::sha256_of_file(file)}};
-    auto& models = shell::ml::Models::global(qt->app);
+    auto& models = ml::models::Models::global(qt->app);
     models.list = &list;
     models.offered = {"speech-base"};
     models.loopback_http = ::ml::http::LoopbackHttp::Allowed;
@@ -277,7 +278,7 @@ TEST_F(SettingsWindowTest, AModelDownloadsWithProgressAndIsDeleted) {
     })) << "the download never finished";
     EXPECT_GE(shown.size(), 2u) << "the progress never moved";
     const fs::path installed =
-        list.model[0].file_path(*shell::ml::models_dir(), list.model[0].file.front());
+        list.model[0].file_path(*ml::models::models_dir(), list.model[0].file.front());
     EXPECT_TRUE(fs::exists(installed));
     click({"model-delete-speech-base"});
     EXPECT_FALSE(fs::exists(installed));
@@ -289,6 +290,6 @@ TEST_F(SettingsWindowTest, AModelDownloadsWithProgressAndIsDeleted) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace shell::settings
 
 #include "settings_window_test.moc"

@@ -11,15 +11,17 @@
 
 #include "app/shell/settings/texts.hpp"
 
-namespace i18n {
+namespace shell::settings {
 namespace {
 
 TEST(SettingsTexts, EveryLanguageKeepsThePlaceholdersOfEnglish) {
-    const std::vector<NamedText> english = SettingsTexts::named(Language::English);
-    for (std::size_t language = 1; language < LANGUAGE_COUNT; ++language) {
-        const std::vector<NamedText> other = SettingsTexts::named(static_cast<Language>(language));
-        EXPECT_EQ(placeholder_faults("settings", english, other), std::vector<std::string>{})
-            << language_code(static_cast<Language>(language));
+    const std::vector<ui::texts::NamedText> english = SettingsTexts::named(i18n::Language::English);
+    for (std::size_t language = 1; language < i18n::LANGUAGE_COUNT; ++language) {
+        const std::vector<ui::texts::NamedText> other =
+            SettingsTexts::named(static_cast<i18n::Language>(language));
+        EXPECT_EQ(ui::texts::placeholder_faults("settings", english, other),
+                  std::vector<std::string>{})
+            << i18n::language_code(static_cast<i18n::Language>(language));
     }
 }
 
@@ -53,34 +55,35 @@ std::vector<std::string> words_of(std::string_view text) {
 // everywhere else in the program, Spanish familiarly: the settings too.
 TEST(SettingsTexts, AddressTheReaderAsTheProgramsOtherTextsDo) {
     struct Address {
-        Language language;
+        i18n::Language language;
         std::vector<std::string_view> other_form;  // pronouns of the form not used
     };
     const Address addresses[] = {
-        {Language::German, {"du", "dich", "dir", "dein", "deine", "deinen", "deinem", "deiner"}},
-        {Language::French, {"tu", "toi", "ton", "ta", "tes", "te"}},
-        {Language::Spanish, {"usted", "ustedes"}},
-        {Language::Hungarian, {"te", "téged", "neked", "nélküled", "veled"}},
-        {Language::Slovak, {"ty", "teba", "tebe", "tvoj", "tvoja", "tvoje"}},
-        {Language::Romanian, {"tu", "te", "tine", "tău", "tale", "tăi"}},
+        {i18n::Language::German,
+         {"du", "dich", "dir", "dein", "deine", "deinen", "deinem", "deiner"}},
+        {i18n::Language::French, {"tu", "toi", "ton", "ta", "tes", "te"}},
+        {i18n::Language::Spanish, {"usted", "ustedes"}},
+        {i18n::Language::Hungarian, {"te", "téged", "neked", "nélküled", "veled"}},
+        {i18n::Language::Slovak, {"ty", "teba", "tebe", "tvoj", "tvoja", "tvoje"}},
+        {i18n::Language::Romanian, {"tu", "te", "tine", "tău", "tale", "tăi"}},
     };
     for (const Address& address : addresses) {
-        for (const NamedText& text : SettingsTexts::named(address.language)) {
+        for (const ui::texts::NamedText& text : SettingsTexts::named(address.language)) {
             for (const std::string& word : words_of(text.text)) {
                 EXPECT_EQ(std::ranges::count(address.other_form, word), 0)
-                    << language_code(address.language) << " " << text.field << ": \"" << text.text
-                    << "\"";
+                    << i18n::language_code(address.language) << " " << text.field << ": \""
+                    << text.text << "\"";
             }
         }
     }
 }
 
 TEST(SettingsTexts, FollowTheCurrentLanguage) {
-    language::store(static_cast<std::uint8_t>(Language::German));
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::German));
     EXPECT_EQ(SettingsTexts::current().settings, "Einstellungen");
-    language::store(static_cast<std::uint8_t>(Language::English));
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::English));
     EXPECT_EQ(SettingsTexts::current().settings, "Settings");
 }
 
 }  // namespace
-}  // namespace i18n
+}  // namespace shell::settings

@@ -152,13 +152,13 @@ TEST(SoundContent, OpensTheFilesItsExtensionsName) {
 TEST(Texts, EveryLanguageKeepsTheEnglishPlaceholders) {
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);
-        EXPECT_EQ(
-            i18n::placeholder_faults("HomeTexts", i18n::HomeTexts::named(i18n::Language::English),
-                                     i18n::HomeTexts::named(language)),
-            std::vector<std::string>{});
-        EXPECT_EQ(i18n::placeholder_faults("ProductTexts",
-                                           i18n::ProductTexts::named(i18n::Language::English),
-                                           i18n::ProductTexts::named(language)),
+        EXPECT_EQ(ui::texts::placeholder_faults("HomeTexts",
+                                                home::HomeTexts::named(i18n::Language::English),
+                                                home::HomeTexts::named(language)),
+                  std::vector<std::string>{});
+        EXPECT_EQ(ui::texts::placeholder_faults("ProductTexts",
+                                                home::ProductTexts::named(i18n::Language::English),
+                                                home::ProductTexts::named(language)),
                   std::vector<std::string>{});
     }
 }
@@ -199,12 +199,12 @@ TEST(RecentDateLabel, FollowsLocalCalendarDays) {
         {local_ns(2023, 3, 3, 9, 5), i18n::Language::Hungarian, "2023. márc. 3."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(recent_date_label(c.modified, now, i18n::HomeTexts::of(c.language)), c.want);
+        EXPECT_EQ(recent_date_label(c.modified, now, home::HomeTexts::of(c.language)), c.want);
     }
     // Across midnight by the zone's calendar, not by 24-hour spans: 23:50
     // is yesterday twenty minutes later.
     EXPECT_EQ(recent_date_label(local_ns(2026, 12, 26, 23, 50), local_ns(2026, 12, 27, 0, 10),
-                                i18n::HomeTexts::of(i18n::Language::English)),
+                                home::HomeTexts::of(i18n::Language::English)),
               "Yesterday, 23:50");
     if (saved.empty()) {
         ::unsetenv("TZ");

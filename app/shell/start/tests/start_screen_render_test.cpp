@@ -30,13 +30,13 @@ namespace shell::home {
 namespace {
 
 namespace fs = std::filesystem;
-using ui::testing::Renders;
 using ui::testing::ViewHarness;
+using ui::testing::renders::Renders;
 
 class StartScreenRenders : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         ::setenv("TZ", "UTC", 1);
         ::tzset();
         Renders::use_qt_services(harness_);
@@ -132,7 +132,8 @@ protected:
             window.click(window.find({"start-search"}).point(0.5, 0.5));
             window.type_text(std::string(query));
         }
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness_.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);

@@ -385,7 +385,7 @@ TEST_F(StartScreenView, ADropOfNothingItOpensSaysSo) {
     window.drop_paths(window.find({"start-main"}).point(0.5, 0.5),
                       {folder_ / "readme.txt", folder_ / "notes.pdf"});
     EXPECT_TRUE(log().empty());
-    const auto* toasts = app_.try_global<ui::toast::ToastLayer>();
+    const auto* toasts = app_.try_global<ui::chrome::toast::ToastLayer>();
     ASSERT_TRUE(toasts && toasts->current);
     EXPECT_EQ(*toasts->current->text, "This app cannot open that kind of file.");
 }
@@ -420,7 +420,7 @@ TEST_F(StartScreenView, TheWelcomeSheetRecordsItsChoiceOnStartOnly) {
     }));
 
     window.click(window.find({"welcome-appearance"}).point(0.9, 0.5));
-    EXPECT_EQ(preferences().shell.appearance, ui::appearance::Appearance::Dark);
+    EXPECT_EQ(preferences().shell.appearance, settings::Appearance::Dark);
     window.click(window.find({"welcome-start"}).point(0.5, 0.5));
     EXPECT_FALSE(window.try_find({"welcome"}));
     EXPECT_TRUE(preferences().shell.welcomed);
@@ -428,7 +428,7 @@ TEST_F(StartScreenView, TheWelcomeSheetRecordsItsChoiceOnStartOnly) {
     EXPECT_TRUE(window.find({"start-screen"}).focused());
 
     // The file the preferences were saved to says the same.
-    std::ifstream saved(folder_ / shell::app().id / "preferences.json");
+    std::ifstream saved(folder_ / services::app().id / "preferences.json");
     const std::string text((std::istreambuf_iterator<char>(saved)), {});
     EXPECT_NE(text.find("\"welcomed\": true"), std::string::npos) << text;
 }
@@ -464,7 +464,7 @@ TEST_F(StartScreenView, TheWelcomeLanguageAppliesAtOnceAndIsStored) {
     EXPECT_TRUE(window.try_find({"welcome"})) << "a language choice does not close the sheet";
     EXPECT_NE(window.find({"start-search"})
                   .text()
-                  .find(i18n::HomeTexts::of(i18n::Language::German).search_all),
+                  .find(home::HomeTexts::of(i18n::Language::German).search_all),
               std::string::npos)
         << "the search field's placeholder follows at once";
     choose(0);
@@ -491,7 +491,7 @@ TEST_F(StartScreenView, StartingSimplyRunsTheTourOverTheHomeTab) {
     EXPECT_EQ(anchors, (std::vector<std::string>{"start-tasks", "start-new", "start-recent",
                                                  "start-search"}));
     window.draw();
-    const auto* registry = app_.try_global<ui::components::tour::TourAnchors>();
+    const auto* registry = app_.try_global<ui::chrome::tour::TourAnchors>();
     ASSERT_TRUE(registry);
     for (const std::string& anchor : anchors) {
         const auto bounds = registry->find(window.window().id(), anchor);

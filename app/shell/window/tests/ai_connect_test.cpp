@@ -27,10 +27,10 @@ struct AiConnectFixture {
     ~AiConnectFixture() { ai::Session::set_on(false, w.fx.app); }
 
     auto& app() { return w.fx.app; }
-    const AiConnectStatus& status() { return app().global<AiConnectStatus>(); }
+    const AiConnectStatus& status() { return services::app().global<AiConnectStatus>(); }
     bool menu_says_on() {
-        auto* hook = app().try_global<shell::menus::AiConnectHook>();
-        return hook != nullptr && hook->is_on(app());
+        auto* hook = services::app().try_global<shell::menus::AiConnectHook>();
+        return hook != nullptr && hook->is_on(services::app());
     }
 
     vantro_testing::EnvironmentChanges environment;
@@ -77,11 +77,11 @@ TEST(AiConnect, TheMenusSettingsItemOpensTheSettingsWindowOnItsPage) {
     AiConnectFixture f;
     f.window.dispatch(shell::AiConnectSettings{});
     f.app().run_until_parked();
-    const auto* settings = f.app().try_global<::settings::SettingsWindow>();
+    const auto* settings = f.app().try_global<settings::SettingsWindow>();
     ASSERT_NE(settings, nullptr) << "the settings window is open";
     const auto view = settings->view.upgrade(f.app());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->read(f.app()).page(), ::settings::Page::ai_connect());
+    EXPECT_EQ(view->read(f.app()).page(), settings::Page::ai_connect());
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST_F(AtSpiWindow, TheMainWindowASheetAndSettingsAreNamedFocusableAndModal) {
     // The settings window beside it: its dropdowns named by their labels.
     open_settings_page(qt->app, "General");
     ASSERT_TRUE(run_until([&] {
-        const auto* settings = qt->app.try_global<::settings::SettingsWindow>();
+        const auto* settings = qt->app.try_global<settings::SettingsWindow>();
         return settings != nullptr && qt->platform.window(settings->window.id()) != nullptr &&
                qt->platform.window(settings->window.id())->frames_presented() > 0;
     }));

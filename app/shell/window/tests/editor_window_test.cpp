@@ -188,15 +188,15 @@ TEST_F(EditorWindow, TheGuideHearsOfAMeasurementWhoseFileClosed) {
     make_tone(second, "2");
     start({first, second});
     ASSERT_TRUE(opened(2));
-    qt->app.set_global(learn::GuideState{
-        .active = learn::ActiveGuide{.id = std::make_shared<const std::string>("sound-measure"),
-                                     .performed = {}}});
+    qt->app.set_global(sound_app::editor::guides::GuideState{
+        .active = sound_app::editor::guides::ActiveGuide{
+            .id = std::make_shared<const std::string>("sound-measure"), .performed = {}}});
     update_editor([](Editor& e, EditorContext& cx) {
         e.on_analyze(cx);
         e.close_document(cx, *e.active);
     });
     EXPECT_TRUE(run_until([&] {
-        const auto& guide = qt->app.global<learn::GuideState>().active;
+        const auto& guide = qt->app.global<sound_app::editor::guides::GuideState>().active;
         return guide && guide->contains("analyze");
     })) << "the guide was not told";
 }
@@ -290,7 +290,7 @@ TEST_F(EditorWindow, NewFilesSessionsAndTheirToastsReadInTheUsersLanguage) {
         e.player.playhead = 48000 * 60;
         e.split(cx);
     });
-    const auto* toast = qt->app.try_global<ui::toast::ToastLayer>();
+    const auto* toast = qt->app.try_global<ui::chrome::toast::ToastLayer>();
     ASSERT_TRUE(toast != nullptr && toast->current);
     EXPECT_EQ(*toast->current->text, "Unter der Abspielposition liegt kein Clip zum Teilen.");
 }

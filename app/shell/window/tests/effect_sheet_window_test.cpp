@@ -284,7 +284,7 @@ TEST(EffectSheetWindow, SaveAsFavouriteAsksTheNameFirst) {
 // the failure is said, and nothing claims the favourite was kept.
 TEST(EffectSheetWindow, AFavouriteThatCouldNotBeWrittenIsNotSaidToBeSaved) {
     EffectWindow f;
-    const auto folder = shell::data_dir();
+    const auto folder = services::data_dir();
     ASSERT_TRUE(folder);
     std::filesystem::create_directories(*folder / sound_app::editor::favourites::FILE_NAME);
     f.w.fx.update([](Editor& e, EditorContext&) {

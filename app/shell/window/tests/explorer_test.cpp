@@ -390,7 +390,7 @@ protected:
             case Start::Settings:
                 start_program({tone("3")});
                 ASSERT_TRUE(opened(1));
-                ::settings::open(qt->app);
+                settings::open(qt->app);
                 ASSERT_TRUE(run_until([&] { return other_window() != nullptr; }));
                 break;
             case Start::Playing:

@@ -123,7 +123,7 @@ TEST_F(FileSheets, TheClipButtonOpensTheClipsSheetAndItsLengthReachesTheClip) {
     auto open = [&] {
         (void)fw::AnyWindowHandle(window.handle())
             .update(w.fx.app, [](fw::Window& win, fw::App& a) {
-                (*a.global<sound_app::editor::view::ClipTimeOpener>().open)(win, a);
+                (*a.global<sound_app::editor::view::tools::ClipTimeOpener>().open)(win, a);
             });
         settle();
     };

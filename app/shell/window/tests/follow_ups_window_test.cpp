@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(opened(1));
     }
     std::string toast_text() {
-        const auto* layer = qt->app.try_global<ui::toast::ToastLayer>();
+        const auto* layer = qt->app.try_global<ui::chrome::toast::ToastLayer>();
         return layer == nullptr || !layer->current ? "" : *layer->current->text;
     }
 };
@@ -175,28 +175,28 @@ TEST_F(WriteDownTheSpeech, AMissingModelIsAskedAboutOverTheWindow) {
     ::ml::Model small{.id = "speech-small", .name = "small", .version = "1"};
     small.file = {{.name = "model.bin", .size = 3, .sha256 = std::string(64, 'a')}};
     list_.model = {small};
-    ::shell::ml::Models::global(qt->app).list = &list_;
+    ml::models::Models::global(qt->app).list = &list_;
     click_transcribe();
     QMessageBox* asked = fw::testing::wait_for_message_box();
     ASSERT_NE(asked, nullptr) << "no question about the model";
-    ASSERT_TRUE(fw::testing::press_button(
-        *asked, QString::fromStdString(std::string(i18n::model_text(24)))));
+    ASSERT_TRUE(
+        fw::testing::press_button(*asked, QString::fromStdString(std::string(ml::model_text(24)))));
     fw::testing::run_for(200ms);
-    EXPECT_FALSE(::shell::ml::Models::global(qt->app).prompts_open.contains("speech-small"));
+    EXPECT_FALSE(ml::models::Models::global(qt->app).prompts_open.contains("speech-small"));
 }
 
 TEST_F(WriteDownTheSpeech, ABuildWithoutAModelListSaysSo) {
     start_with_tone();
-    ::shell::ml::Models::global(qt->app).list = &list_;  // empty
+    ml::models::Models::global(qt->app).list = &list_;  // empty
     click_transcribe();
-    ASSERT_TRUE(run_until([&] { return toast_text() == ::shell::ml::NO_MODELS; })) << toast_text();
+    ASSERT_TRUE(run_until([&] { return toast_text() == ml::models::NO_MODELS; })) << toast_text();
 }
 
 // A window closed by a key of its own goes while Qt is still handing it
 // that key: its system window is let go once the handler is done.
 TEST_F(FollowUps, TheSettingsWindowClosedByItsOwnKeyLeavesTheProgramRunning) {
     start_with_tone();
-    ::settings::open(qt->app);
+    settings::open(qt->app);
     fw::qt::QtWindow* settings = nullptr;
     ASSERT_TRUE(run_until([&] {
         for (const fw::AnyWindowHandle& handle : qt->app.windows()) {

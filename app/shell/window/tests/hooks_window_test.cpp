@@ -20,8 +20,8 @@ template <class Table>
 Table& installed(fw::App& app) {
     return app.global<Table>();
 }
-::settings::AppHooks& installed_app_hooks(fw::App& app) {
-    return *::settings::app_hooks(app);
+settings::AppHooks& installed_app_hooks(fw::App& app) {
+    return *settings::app_hooks(app);
 }
 
 // Swaps a slot of the installed table with an empty one: the first call
@@ -49,13 +49,15 @@ TEST_F(ProgramHooks, AnEmptySlotIsRefusedWithItsName) {
          swap_slot(&installed<::settings::ChangeEffects>,
                    &::settings::ChangeEffects::set_reduced_motion)},
         {"PanelSheets::name_rack_favourite",
-         swap_slot(&installed<view::PanelSheets>, &view::PanelSheets::name_rack_favourite)},
+         swap_slot(&installed<sound_app::editor::view::panels::PanelSheets>,
+                   &sound_app::editor::view::panels::PanelSheets::name_rack_favourite)},
         {"RenameOpener::open", swap_slot(&installed<sound_app::editor::RenameOpener>,
                                          &sound_app::editor::RenameOpener::open)},
         {"ClipTimeOpener::open",
-         swap_slot(&installed<view::ClipTimeOpener>, &view::ClipTimeOpener::open)},
+         swap_slot(&installed<sound_app::editor::view::tools::ClipTimeOpener>,
+                   &sound_app::editor::view::tools::ClipTimeOpener::open)},
         {"AppHooks::clear_recent_documents",
-         swap_slot(&installed_app_hooks, &::settings::AppHooks::clear_recent_documents)},
+         swap_slot(&installed_app_hooks, &settings::AppHooks::clear_recent_documents)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);

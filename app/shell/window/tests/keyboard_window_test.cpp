@@ -86,7 +86,8 @@ protected:
     // every tile exactly (stand-ins ask for the frames that make the rest).
     bool waveform_finished() {
         const OpenDocument* document = editor().active_document();
-        const auto* tiles = qt->app.try_global<sound_app::editor::view::TileCacheGlobal>();
+        const auto* tiles =
+            qt->app.try_global<sound_app::editor::view::waveform::TileCacheGlobal>();
         const auto* file = document == nullptr ? nullptr : document->history.audio_file();
         if (file == nullptr || tiles == nullptr) {
             return false;
@@ -106,8 +107,8 @@ protected:
         const std::optional<fw::Bounds> area = window->find({"area"});
         ASSERT_TRUE(area.has_value());
         const qreal scale = window->get()->devicePixelRatio();
-        for (auto [appearance, name] : {std::pair{ui::appearance::Appearance::Light, "light"},
-                                        std::pair{ui::appearance::Appearance::Dark, "dark"}}) {
+        for (auto [appearance, name] : {std::pair{::settings::Appearance::Light, "light"},
+                                        std::pair{::settings::Appearance::Dark, "dark"}}) {
             ui::appearance::set_appearance(appearance, qt->app);
             ASSERT_TRUE(
                 fw::testing::run_until_settled(*window, [&] { return waveform_finished(); }))
@@ -146,12 +147,12 @@ TEST_F(KeyboardWindow, MenuSettingsLanguageColourSchemeAndAnExportWithoutThePoin
     // From the first row round to Quit, then Settings…
     real_keys(*window, {"Up", "Up", "Return"});
     ASSERT_TRUE(run_until([&] {
-        const auto* settings = qt->app.try_global<::settings::SettingsWindow>();
+        const auto* settings = qt->app.try_global<settings::SettingsWindow>();
         return settings != nullptr && qt->platform.window(settings->window.id()) != nullptr &&
                qt->platform.window(settings->window.id())->frames_presented() > 0;
     })) << "the menu's Settings… opened no window";
     fw::testing::RealWindow settings(
-        qt->platform.window(qt->app.try_global<::settings::SettingsWindow>()->window.id()));
+        qt->platform.window(qt->app.try_global<settings::SettingsWindow>()->window.id()));
     settings.get()->requestActivate();
     fw::testing::run_for(300ms);
 
@@ -280,8 +281,8 @@ TEST_F(KeyboardWindow, RealKeysReachPlayShowItsRingAndPressIt) {
     const std::optional<fw::Bounds> play = window->find({"play"});
     ASSERT_TRUE(play.has_value());
     const qreal scale = window->get()->devicePixelRatio();
-    for (auto [appearance, name] : {std::pair{ui::appearance::Appearance::Light, "light"},
-                                    std::pair{ui::appearance::Appearance::Dark, "dark"}}) {
+    for (auto [appearance, name] : {std::pair{::settings::Appearance::Light, "light"},
+                                    std::pair{::settings::Appearance::Dark, "dark"}}) {
         ui::appearance::set_appearance(appearance, qt->app);
         fw::testing::run_for(300ms);
         const QImage shot = window->get()->screenshot();

@@ -69,13 +69,13 @@ protected:
 
     // The program's start with `files`, up to its painted window.
     void start(std::vector<fs::path> files) {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         ::settings::StartupLoader loader;
         qt.emplace();
-        static ::assets::Assets assets;
+        static ui::assets::Assets assets;
         fw::qt::use_qt_window_services(qt->platform, &assets);
         shell::register_actions(qt->app.actions());
-        auto [paths_sender, paths] = fw::channel<inbox::Paths>();
+        auto [paths_sender, paths] = fw::channel<services::inbox::Paths>();
         auto [quit_sender, quits] = fw::channel<QuitRequest>();
         auto opened = run(qt->app, Handover{.files = std::move(files),
                                             .loader = &loader,

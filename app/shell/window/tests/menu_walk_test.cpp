@@ -105,7 +105,7 @@ TEST(MenuWalk, TheRecentDocumentsRowNamesNoMenuThatListsNone) {
     for (std::uint8_t language = 0; language < i18n::LANGUAGE_COUNT; ++language) {
         i18n::language::store(language);
         shell::menus::build_menu_bar(w.fx.app);
-        const std::string said(i18n::SettingsTexts::current().recent_description);
+        const std::string said(settings::SettingsTexts::current().recent_description);
         for (const fw::Menu& menu : w.fx.app.menus()) {
             EXPECT_EQ(said.find(menu.name), std::string::npos) << said;
         }

@@ -39,10 +39,10 @@ protected:
         fw::testing::run_for(150ms);
     }
     void show_toast(std::string text) {
-        ui::toast::show({.text = std::make_shared<const std::string>(std::move(text)),
-                         .sticky = toasts::Sticky::No,
-                         .action = std::nullopt},
-                        qt->app);
+        ui::chrome::toast::show({.text = std::make_shared<const std::string>(std::move(text)),
+                                 .sticky = toasts::Sticky::No,
+                                 .action = std::nullopt},
+                                qt->app);
         ASSERT_TRUE(run_until([&] { return window->shows({"toast-card"}); }));
     }
     // Whether the pointer on the menu's row `row` (then a click on it, when
@@ -100,7 +100,7 @@ TEST_F(MenusWindow, RowsAnswerWherePaintedWithAToastShown) {
         ASSERT_TRUE(run_until([&] { return !window->shows({"menu"}); }));
     }
     // A toast that comes while the menu is open.
-    ui::toast::ToastLayer::dismiss(qt->app);
+    ui::chrome::toast::ToastLayer::dismiss(qt->app);
     EXPECT_TRUE(opens(5, "Single file", false));
     show_toast("Saved as tone.wav");
     EXPECT_TRUE(opens(2, "Fix my recording", false)) << "Effects";

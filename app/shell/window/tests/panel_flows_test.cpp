@@ -42,7 +42,7 @@ ui::testing::ViewWindow open_right_panel(Fixture& fixture, ui::testing::ViewHarn
     return harness.open({400, 1200}, [entity = *fixture.editor](fw::Window& w, fw::App& a) {
         fw::frame_of(w).note_rendered_view(entity.id());
         return fw::div().size_full().flex().flex_row().child(
-            view::right_panel(entity.read(a), entity.downgrade(), w, a));
+            sound_app::editor::view::panels::right_panel(entity.read(a), entity.downgrade(), w, a));
     });
 }
 
@@ -63,7 +63,7 @@ protected:
         ASSERT_GT(master_level(), 0.4f);
     }
     void TearDown() override {
-        ::settings::set_mode(::settings::Mode::Simple, fixture.app);
+        ui::appearance::set_mode(::settings::Mode::Simple, fixture.app);
         ::unsetenv("SOUND_NO_AUDIO");
     }
 
@@ -116,7 +116,7 @@ TEST_F(PlayingSessionPanel, AnEffectAddedFromTheMenuIsHeardFromTheGraphThatPlays
 }
 
 TEST_F(PlayingSessionPanel, AMixerFaderDragIsALiveChangeThatBuildsNoGraph) {
-    ::settings::set_mode(::settings::Mode::Advanced, fixture.app);
+    ui::appearance::set_mode(::settings::Mode::Advanced, fixture.app);
     set_tab(RightTab::Mixer);
     ui::testing::ViewWindow window = open_right_panel(fixture, harness);
     const std::shared_ptr<engine::Meters> playing = graph();
@@ -250,7 +250,7 @@ TEST_F(MarkerPanel, TheRackIsSavedAsAFavouriteUnderTheNameTypedInTheNameSheet) {
     EXPECT_EQ(saved.name, "Warm voice");
     ASSERT_EQ(saved.items.size(), 1u);
     EXPECT_EQ(saved.items[0].fx, dsp::EffectKind::Amplify);
-    const auto written = editor::favourites::load(*shell::data_dir());
+    const auto written = editor::favourites::load(*services::data_dir());
     EXPECT_TRUE(std::ranges::any_of(written, [](const editor::Favourite& f) {
         return f.name == "Warm voice";
     })) << "the list is written back";

@@ -90,7 +90,7 @@ protected:
         });
         fw::qt::QtWindow* shown = nullptr;
         EXPECT_TRUE(run_until([&] {
-            const auto* settings = qt->app.try_global<::settings::SettingsWindow>();
+            const auto* settings = qt->app.try_global<settings::SettingsWindow>();
             shown = settings != nullptr ? qt->platform.window(settings->window.id()) : nullptr;
             return shown != nullptr && shown->frames_presented() > 0;
         })) << "no settings window";
@@ -232,7 +232,7 @@ TEST_F(PreferencesWindow, TheLaunchChoiceOpensTheLastDocumentOrNothing) {
         ::Preferences saved;
         saved.shell.on_launch = launch;
         save_preferences(saved);
-        recent::RecentFiles recent{{work.path() / "gone.wav", tone}};
+        ::settings::recent::RecentFiles recent{{work.path() / "gone.wav", tone}};
         ASSERT_TRUE(recent.save(preferences_file().parent_path()));
         start({});
         if (launch == ::settings::OnLaunch::LastDocument) {

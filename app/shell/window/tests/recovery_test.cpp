@@ -30,9 +30,10 @@ void kept_document(const fs::path& session, std::uint32_t id, std::string name,
                    std::int64_t saved_at) {
     fs::create_directories(session);
     ASSERT_TRUE(journal::open_in(session, id));
-    ASSERT_TRUE(journal::write_info_in(
+    ASSERT_TRUE(services::journal::write_info_in(
         session, id,
-        journal::Info{.name = std::move(name), .original = std::nullopt, .saved_at = saved_at}));
+        services::journal::Info{
+            .name = std::move(name), .original = std::nullopt, .saved_at = saved_at}));
 }
 
 std::set<fs::path> entries_of(const fs::path& folder) {

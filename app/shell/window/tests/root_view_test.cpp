@@ -102,7 +102,8 @@ TEST(WindowTexts, EveryLanguageKeepsThePlaceholders) {
     const auto english = window_texts(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto other = window_texts(static_cast<i18n::Language>(l));
-        EXPECT_EQ(i18n::placeholder_faults("window", english, other), std::vector<std::string>{})
+        EXPECT_EQ(ui::texts::placeholder_faults("window", english, other),
+                  std::vector<std::string>{})
             << l;
     }
 }
@@ -226,7 +227,7 @@ TEST(ActionListeners, AnActionAfterTheEditorIsGoneDoesNothing) {
     EXPECT_FALSE(weak.upgrade(w.fx.app));
 }
 
-ui::appearance::Appearance stored_appearance(fw::App& app) {
+settings::Appearance stored_appearance(fw::App& app) {
     ::settings::ShellPreferences shell;
     app.global<::settings::PreferencesGlobal>().value->copy_to(shell);
     return shell.appearance;
@@ -237,7 +238,7 @@ TEST(WindowListeners, AppearanceGoesThroughThePreferences) {
     // Before any preferences were loaded, the defaults are the start.
     set_appearance_choice(2, w.fx.app);
     const auto first = w.fx.app.global<::settings::PreferencesGlobal>().value;
-    EXPECT_EQ(stored_appearance(w.fx.app), ui::appearance::Appearance::Dark);
+    EXPECT_EQ(stored_appearance(w.fx.app), settings::Appearance::Dark);
     // The same choice again changes nothing; an unknown one is refused.
     set_appearance_choice(2, w.fx.app);
     set_appearance_choice(7, w.fx.app);
@@ -254,10 +255,10 @@ TEST(WindowListeners, DroppedFilesReachTheEditorWithoutADocument) {
 
 TEST(SpeechModels, TheThreeIdsAreOfferedOnceInOrder) {
     WindowFixture w;
-    shell::ml::Models::global(w.fx.app).offered = {"speech-small"};
+    ml::models::Models::global(w.fx.app).offered = {"speech-small"};
     offer_speech_models(w.fx.app);
     offer_speech_models(w.fx.app);
-    EXPECT_EQ(shell::ml::Models::global(w.fx.app).offered,
+    EXPECT_EQ(ml::models::Models::global(w.fx.app).offered,
               (std::vector<std::string>{"speech-small", "speech-base", "speech-best"}));
 }
 

@@ -20,7 +20,7 @@ TEST(InstallPreferences, LanguageModeAndAppearanceFollowTheStoredChoices) {
     struct Case {
         std::uint8_t language;
         i18n::Language want_language;
-        ui::appearance::Appearance appearance;
+        settings::Appearance appearance;
         bool dark;
         ::settings::Mode mode;
         // None where the system chooses.
@@ -28,12 +28,12 @@ TEST(InstallPreferences, LanguageModeAndAppearanceFollowTheStoredChoices) {
     };
     // The test's environment has no preferred language of the seven.
     const Case cases[] = {
-        {::settings::FOLLOW_SYSTEM, i18n::system_language(), ui::appearance::Appearance::Dark, true,
+        {::settings::FOLLOW_SYSTEM, i18n::system_language(), settings::Appearance::Dark, true,
          ::settings::Mode::Advanced, nullptr},
-        {1, i18n::Language::German, ui::appearance::Appearance::Light, false,
-         ::settings::Mode::Simple, "Raumklang"},
-        {9, i18n::Language::Romanian, ui::appearance::Appearance::Dark, true,
-         ::settings::Mode::Simple, "Sunet de cameră"},
+        {1, i18n::Language::German, settings::Appearance::Light, false, ::settings::Mode::Simple,
+         "Raumklang"},
+        {9, i18n::Language::Romanian, settings::Appearance::Dark, true, ::settings::Mode::Simple,
+         "Sunet de cameră"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.language));
@@ -45,7 +45,7 @@ TEST(InstallPreferences, LanguageModeAndAppearanceFollowTheStoredChoices) {
         install_preferences(w.fx.app, preferences);
         EXPECT_EQ(i18n::language::current(), c.want_language);
         EXPECT_EQ(fw::pack::Theme::of(w.fx.app).is_dark(), c.dark);
-        EXPECT_EQ(::settings::current_mode(w.fx.app), c.mode);
+        EXPECT_EQ(ui::appearance::current_mode(w.fx.app), c.mode);
         EXPECT_EQ(::settings::app_part(w.fx.app), preferences);
         if (c.reverb_title != nullptr) {
             EXPECT_EQ(dsp::EffectKind(dsp::EffectKind::Reverb).title()(), c.reverb_title);

@@ -30,7 +30,7 @@ struct StartTasks : WindowFixture {
         fx.update([&](editor::Editor& e, editor::EditorContext& cx) { start_task(e, cx, task); });
     }
     std::string followed() {
-        const auto* guide = ::learn::active_guide(fx.app);
+        const auto* guide = learn::active_guide(fx.app);
         return guide == nullptr ? "" : *guide->id;
     }
 };
@@ -44,7 +44,7 @@ TEST(StartTasks, TheVoiceoverIsAnEmptyMonoRecordingWithItsGuide) {
     EXPECT_EQ(made.history.length_frames(), 0u);
     EXPECT_EQ(made.history.audio_file()->audio->channel_count(), 1u);
     EXPECT_EQ(t.followed(), "sound-voiceover");
-    ASSERT_EQ(::learn::active_guide(t.fx.app)->steps.size(), 4u);
+    ASSERT_EQ(learn::active_guide(t.fx.app)->steps.size(), 4u);
 }
 
 TEST(StartTasks, MusicUnderSpeechKeepsTheVoiceAndMusicTracksOfTheEpisode) {
@@ -69,7 +69,7 @@ TEST(StartTasks, TheTasksGuideShowsAsTheEditorsChecklistUntilItsClose) {
     t.start(1);
     window.draw();
     const auto first_step = [&] { return window.find({"guide", fw::ElementId("step", 0)}).text(); };
-    EXPECT_NE(window.find("guide").text().find(::learn::active_guide(t.fx.app)->title),
+    EXPECT_NE(window.find("guide").text().find(learn::active_guide(t.fx.app)->title),
               std::string::npos);
     EXPECT_TRUE(first_step().starts_with("1")) << first_step();
 
@@ -97,16 +97,16 @@ TEST(StartTasks, ShowMePreparesThePanelAndShowsOneCoachMark) {
     t.fx.update([&](editor::Editor& e, editor::EditorContext&) { e.panels.panels_shown = false; });
     install_practice(t.fx.app, t.child_views().tour->downgrade());
     auto window = t.open();
-    auto* practice = t.fx.app.try_global<::learn::Practice>();
+    auto* practice = t.fx.app.try_global<learn::Practice>();
     ASSERT_NE(practice, nullptr);
-    const ::learn::ShowMe markers{.prepare = ::learn::Prepare::MarkersTab,
-                                  .coach_title = &i18n::LearnTexts::coach_markers,
-                                  .coach_body = &i18n::LearnTexts::coach_markers_body,
-                                  .target = "panel",
-                                  .sample = "two-voices"};
+    const learn::ShowMe markers{.prepare = learn::Prepare::MarkersTab,
+                                .coach_title = &learn::LearnTexts::coach_markers,
+                                .coach_body = &learn::LearnTexts::coach_markers_body,
+                                .target = "panel",
+                                .sample = "two-voices"};
     window.update([&](auto&, fw::Window& w, auto& cx) {
         EXPECT_FALSE(practice->open_sample("no-such-sample", w, cx.app()));
-        practice->show_tour_step(markers, ::learn::coach_step(markers), w, cx.app());
+        practice->show_tour_step(markers, learn::coach_step(markers), w, cx.app());
     });
     const auto& e = t.fx.read();
     EXPECT_TRUE(e.panels.panels_shown);

@@ -30,11 +30,11 @@ enum class Shown : std::uint8_t { LearnPanel, AllChildViews };
 
 struct WindowFixture {
     explicit WindowFixture(Shown shown = Shown::LearnPanel) {
-        shell::set_app(shell::APP_INFO);
+        services::set_app(services::APP_INFO);
         shell::register_actions(fx.app.actions());
         fx.app.bind_keys(shell::editor_bindings());
         shell::menus::build_menu_bar(fx.app);
-        ui::logo::install_source(fx.app, std::string(shell::app().logo_svg));
+        ui::chrome::logo::install_source(fx.app, std::string(services::app().logo_svg));
         ChildViews views = shown == Shown::AllChildViews
                                ? main_window_child_views(fx.app)
                                : ChildViews{.start_screen = std::nullopt,

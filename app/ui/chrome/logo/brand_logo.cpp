@@ -11,7 +11,7 @@
 #include "base/log.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace ui::logo {
+namespace ui::chrome::logo {
 namespace {
 
 using fw::App;
@@ -364,4 +364,4 @@ fw::AnyElement BrandLogo::render(Window& window, App& app) && {
     return fw::into_any_element(fw::img(std::move(*image)).size(size).flex_shrink_0());
 }
 
-}  // namespace ui::logo
+}  // namespace ui::chrome::logo

@@ -20,7 +20,7 @@
 #include "framework/view/elements.hpp"
 #include "framework/view/image.hpp"
 
-namespace ui::logo {
+namespace ui::chrome::logo {
 
 inline constexpr std::uint32_t MASTER_SIZE = 1024;
 // Larger bitmaps are refused: nothing shows a logo that big.
@@ -111,4 +111,4 @@ struct BrandLogo {
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
 
-}  // namespace ui::logo
+}  // namespace ui::chrome::logo

@@ -14,7 +14,7 @@
 #include "framework/pack/popover.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace ui::components::tabs {
+namespace ui::chrome::panel_tabs {
 namespace {
 
 using fw::App;
@@ -156,7 +156,7 @@ auto tab_keys(std::size_t n, std::size_t selected, SelectFn on_select) {
         if (n == 0 || !moves) {
             return;
         }
-        const Navigation to = nav_index(key, selected, n);
+        const components::tabs::Navigation to = components::tabs::nav_index(key, selected, n);
         if (to.changed && on_select) {
             fw::stop_propagation(w);
             choose(on_select, to.index, w, a);
@@ -207,23 +207,24 @@ fw::Div tab_element(const TabLook& tab, const SelectFn& on_select,
             .child(tab_label(*tab.label, tab.hint));
     if (tab.hint) {
         element = std::move(element).tooltip(
-            [tip = tooltip::Tip{.label = *tab.label, .description = *tab.hint}](Window&, App& a) {
-                return tooltip::Tip::build(tip, a);
-            });
+            [tip = components::tooltip::Tip{.label = *tab.label, .description = *tab.hint}](
+                Window&, App& a) { return components::tooltip::Tip::build(tip, a); });
     }
     return element;
 }
 
 // More, with the menu of the tabs left out of the row (`hidden`, in order).
 fw::AnyElement more_menu(const std::string& key, const std::string& more_text,
-                         std::vector<menu::MenuItem> hidden, const std::vector<bool>& shown,
-                         const SelectFn& on_select, const ui::palette::Palette& palette) {
-    auto trigger =
-        menu::popover_trigger([more_text, muted = palette.text_muted, text = palette.text](
-                                  Window&, App&) { return more_button(more_text, muted, text); });
+                         std::vector<components::menu::MenuItem> hidden,
+                         const std::vector<bool>& shown, const SelectFn& on_select,
+                         const ui::palette::Palette& palette) {
+    auto trigger = components::menu::popover_trigger(
+        [more_text, muted = palette.text_muted, text = palette.text](Window&, App&) {
+            return more_button(more_text, muted, text);
+        });
     auto content = [hidden = std::move(hidden), shown, on_select](fw::pack::PopoverHandle handle,
                                                                   Window&, App&) {
-        std::vector<menu::MenuItem> items;
+        std::vector<components::menu::MenuItem> items;
         std::size_t entry = 0;
         for (std::size_t k = 0; k < shown.size(); ++k) {
             if (shown[k]) {
@@ -236,7 +237,7 @@ fw::AnyElement more_menu(const std::string& key, const std::string& more_text,
                         choose(on_select, k, w, a);
                     })));
         }
-        return menu::Menu(std::move(items));
+        return components::menu::Menu(std::move(items));
     };
     return fw::into_any_element(
         fw::pack::popover(fw::ElementId(key + "-more"), std::move(trigger), std::move(content)));
@@ -254,7 +255,7 @@ fw::AnyElement PanelTabs::render(Window& window, App& app) && {
         widths.push_back(
             ui::fit::measure_label(label, LABEL_SIZE, LABEL_WEIGHT, LABEL_PADDING, window));
     }
-    const std::string more_text(i18n::ComponentTexts::current().more);
+    const std::string more_text(texts::ComponentTexts::current().more);
     const float more_width =
         ui::fit::measure_label(more_text, LABEL_SIZE, LABEL_WEIGHT, LABEL_PADDING, window);
     const std::vector<bool> shown = visible_tabs(widths, more_width, selected, *room);
@@ -279,12 +280,12 @@ fw::AnyElement PanelTabs::render(Window& window, App& app) && {
                       .child(room_measure(room));
     bar = elements::with_focus_ring(std::move(bar), palette);
 
-    std::vector<menu::MenuItem> hidden;
+    std::vector<components::menu::MenuItem> hidden;
     const std::string key = id.text();
     for (std::size_t k = 0; k < n; ++k) {
         if (!shown[k]) {
-            hidden.push_back(menu::MenuItem::entry(key + "-more: " + std::to_string(k), labels[k],
-                                                   [](Window&, App&) {}));
+            hidden.push_back(components::menu::MenuItem::entry(key + "-more: " + std::to_string(k),
+                                                               labels[k], [](Window&, App&) {}));
             continue;
         }
         const TabLook tab{.index = k,
@@ -301,4 +302,4 @@ fw::AnyElement PanelTabs::render(Window& window, App& app) && {
         more_menu(key, more_text, std::move(hidden), shown, on_select, palette)));
 }
 
-}  // namespace ui::components::tabs
+}  // namespace ui::chrome::panel_tabs

@@ -16,7 +16,7 @@
 
 #include "framework/view/elements.hpp"
 
-namespace ui::components::tabs {
+namespace ui::chrome::panel_tabs {
 
 using SelectFn = std::shared_ptr<fw::Fn<void(std::size_t, fw::Window&, fw::App&)>>;
 
@@ -53,4 +53,4 @@ struct PanelTabs {
     fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
 
-}  // namespace ui::components::tabs
+}  // namespace ui::chrome::panel_tabs

@@ -12,7 +12,7 @@
 #include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 
-namespace ui::logo {
+namespace ui::chrome::logo {
 namespace {
 
 // A rounded tile with a gradient and white bars, as the program's logo is.
@@ -68,7 +68,7 @@ Difference compare(const fw::Image& ours, const QImage& theirs) {
 
 TEST(BrandLogoRender, EachSizeOfEachScaleIsMadeOnceAndLooksLikeTheSvg) {
     ui::testing::ViewHarness harness;
-    ui::testing::Renders::use_qt_services(harness);
+    ui::testing::renders::Renders::use_qt_services(harness);
     install_source(harness.app(), std::string(LOGO));
     const float sizes[] = {16, 40, 56, 64};
     auto window = harness.open({400, 120}, [&](fw::Window&, fw::App&) {
@@ -107,4 +107,4 @@ TEST(BrandLogoRender, EachSizeOfEachScaleIsMadeOnceAndLooksLikeTheSvg) {
 }
 
 }  // namespace
-}  // namespace ui::logo
+}  // namespace ui::chrome::logo

@@ -13,7 +13,7 @@
 #include "app/ui/testing/view_harness.hpp"
 #include "base/testing/captured_log/captured_log.hpp"
 
-namespace ui::logo {
+namespace ui::chrome::logo {
 namespace {
 
 // Draws every SVG as a square of one colour and alpha (alpha 0: nothing),
@@ -221,7 +221,7 @@ TEST_F(BrandLogoTest, EachSizeIsMadeOnceAndTheSvgDrawnOnceForAllSmallSizes) {
 
 TEST_F(BrandLogoTest, AnEmptyLogoShowsAnEmptyBoxAndIsLoggedOncePerSize) {
     renderer.alpha = 100;  // below the 128 that counts as content
-    ui::logo::install_source(harness.app(), "<svg/>");
+    logo::install_source(harness.app(), "<svg/>");
     auto window = show(16, 1);
     EXPECT_TRUE(window.scene().images_in({"holder"}).empty());
     EXPECT_EQ(window.find("holder").children().front().bounds().size, (fw::Size{16, 16}));
@@ -235,7 +235,7 @@ TEST_F(BrandLogoTest, AnEmptyLogoShowsAnEmptyBoxAndIsLoggedOncePerSize) {
 }
 
 TEST_F(BrandLogoTest, AnUnreadableLogoIsLoggedAndReadAgainForEachNewSize) {
-    ui::logo::install_source(harness.app(), "not an svg");
+    logo::install_source(harness.app(), "not an svg");
     auto window = show(16, 1);
     window.set_scale_factor(2);
     window.draw();
@@ -248,7 +248,7 @@ TEST_F(BrandLogoTest, AnUnreadableLogoIsLoggedAndReadAgainForEachNewSize) {
 }
 
 TEST_F(BrandLogoTest, ALogoWithoutASizeAndAnOversizedIconAreRefused) {
-    ui::logo::install_source(harness.app(), "<svg empty-size/>");
+    logo::install_source(harness.app(), "<svg empty-size/>");
     auto window = show(16, 1);
     EXPECT_EQ(warnings(), std::vector<std::string>{"brand logo: logo.svg has no size"});
     const ParsedLogo logo{"<svg/>", {1024, 1024}};
@@ -258,4 +258,4 @@ TEST_F(BrandLogoTest, ALogoWithoutASizeAndAnOversizedIconAreRefused) {
 }
 
 }  // namespace
-}  // namespace ui::logo
+}  // namespace ui::chrome::logo

@@ -16,10 +16,10 @@
 namespace ui::chrome {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
 using ui::testing::ViewHarness;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 using namespace std::chrono_literals;
 
 class ChromeRenders : public ::testing::Test {
@@ -29,7 +29,8 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view view, std::string_view state,
                    const std::function<void(const Shot&, ViewWindow&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -56,23 +57,22 @@ ViewWindow open_page(ViewHarness& harness, fw::Size size) {
                            .p(24)
                            .text_color(p.text)
                            .child(fw::text("An open recording, under the layer."));
-        if (auto layer = ui::toast::ToastLayer::render(w, a)) {
+        if (auto layer = toast::ToastLayer::render(w, a)) {
             page = std::move(page).child(std::move(*layer));
         }
         return page;
     });
 }
 
-ui::toast::Toast toast_of(std::string text, ui::toast::Sticky sticky,
-                          std::optional<std::string> action) {
-    ui::toast::Toast toast{.text = std::make_shared<const std::string>(std::move(text)),
-                           .sticky = sticky,
-                           .action = std::nullopt};
+toast::Toast toast_of(std::string text, toast::Sticky sticky, std::optional<std::string> action) {
+    toast::Toast toast{.text = std::make_shared<const std::string>(std::move(text)),
+                       .sticky = sticky,
+                       .action = std::nullopt};
     if (action) {
         toast.action =
-            ui::toast::ToastAction{.label = std::make_shared<const std::string>(*action),
-                                   .handler = std::make_shared<fw::Fn<void(fw::Window&, fw::App&)>>(
-                                       [](fw::Window&, fw::App&) {})};
+            toast::ToastAction{.label = std::make_shared<const std::string>(*action),
+                               .handler = std::make_shared<fw::Fn<void(fw::Window&, fw::App&)>>(
+                                   [](fw::Window&, fw::App&) {})};
     }
     return toast;
 }
@@ -81,23 +81,23 @@ TEST_F(ChromeRenders, Toasts) {
     ViewWindow window = open_page(harness, {720, 260});
     struct State {
         const char* name;
-        ui::toast::Toast toast;
+        toast::Toast toast;
     };
     const State states[] = {
-        {"plain", toast_of("Saved.", ui::toast::Sticky::No, std::nullopt)},
+        {"plain", toast_of("Saved.", toast::Sticky::No, std::nullopt)},
         {"action", toast_of("Your microphone sounds very quiet. Check the input in Settings.",
-                            ui::toast::Sticky::No, "Open Settings")},
+                            toast::Sticky::No, "Open Settings")},
         {"sticky",
          toast_of("The audio device went away, so playback stopped. Play again to use the "
                   "system's device.",
-                  ui::toast::Sticky::Yes, "Open Settings")},
+                  toast::Sticky::Yes, "Open Settings")},
         {"long", toast_of("Markers added for the speech. The recording held a long interview with "
                           "several speakers, and every sentence of it became a text marker on the "
                           "timeline, ready to be read, moved or exported as a list.",
-                          ui::toast::Sticky::No, "Copy the text")},
+                          toast::Sticky::No, "Copy the text")},
     };
     for (const State& state : states) {
-        ui::toast::show(state.toast, harness.app());
+        toast::show(state.toast, harness.app());
         shoot_all(window, "toast", state.name, [&](const Shot& shot, ViewWindow& win) {
             const auto card = win.find({"toast-layer", "toast-card"});
             const ui::palette::Palette& p = palette();
@@ -118,7 +118,7 @@ TEST_F(ChromeRenders, Toasts) {
 }
 
 TEST_F(ChromeRenders, TourStep) {
-    auto tour = ui::components::tour::Tour::create(harness.app());
+    auto tour = tour::Tour::create(harness.app());
     ViewWindow window = harness.open({900, 520}, [tour](fw::Window&, fw::App& a) {
         const ui::palette::Palette& p = ui::palette::current(a);
         return fw::div()
@@ -137,8 +137,7 @@ TEST_F(ChromeRenders, TourStep) {
                        .bg(p.primary)
                        .child(fw::canvas(
                                   [](fw::Bounds b, fw::Window& w, fw::App& app) {
-                                      ui::components::tour::TourAnchors::record(w.id(), "export", b,
-                                                                                app);
+                                      tour::TourAnchors::record(w.id(), "export", b, app);
                                   },
                                   [](fw::Bounds, fw::Window&, fw::App&) {})
                                   .size_full()))
@@ -146,10 +145,9 @@ TEST_F(ChromeRenders, TourStep) {
     });
     window.draw();
     const auto step = [](std::string anchor, std::string title, std::string body) {
-        return ui::components::tour::TourStep{
-            .anchor = std::make_shared<const std::string>(std::move(anchor)),
-            .title = std::make_shared<const std::string>(std::move(title)),
-            .body = std::make_shared<const std::string>(std::move(body))};
+        return tour::TourStep{.anchor = std::make_shared<const std::string>(std::move(anchor)),
+                              .title = std::make_shared<const std::string>(std::move(title)),
+                              .body = std::make_shared<const std::string>(std::move(body))};
     };
     window.update([&](auto&, fw::Window& w, auto&) {
         tour.update(harness.app(), [&](auto& t, auto& cx) {

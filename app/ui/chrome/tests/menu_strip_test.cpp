@@ -110,7 +110,7 @@ protected:
                                    [this](const strip_test::Amplify&, fw::Window&, fw::App&) {
                                        log.push_back("amplify in editor");
                                    }));
-            if (auto toast = ui::toast::ToastLayer::render(w, a)) {
+            if (auto toast = toast::ToastLayer::render(w, a)) {
                 page = std::move(page).child(std::move(*toast));
             }
             return page;
@@ -200,10 +200,10 @@ TEST_F(MenuStripTest, WhileAToastShowsEachRowAnswersWhereItIsDrawn) {
         {fw::Menu{"File", {MenuItem::action("Save", strip_test::Save{})}},
          fw::Menu{"Edit", {MenuItem::action("Undo", strip_test::Undo{})}},
          fw::Menu{"Effects", {MenuItem::action("Louder or quieter", strip_test::Amplify{})}}});
-    ui::toast::show({.text = std::make_shared<const std::string>("Saved as tone.wav"),
-                     .sticky = ui::toast::Sticky::No,
-                     .action = std::nullopt},
-                    harness.app());
+    toast::show({.text = std::make_shared<const std::string>("Saved as tone.wav"),
+                 .sticky = toast::Sticky::No,
+                 .action = std::nullopt},
+                harness.app());
     auto window = open(MenuMode::Compact, {800, 600});
     window.click(window.find("editor").point(0.5, 0.5));
     ASSERT_TRUE(window.try_find({"toast-layer", "toast-card"}));

@@ -10,13 +10,13 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 
-namespace ui::components::tabs {
+namespace ui::chrome::panel_tabs {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
 using ui::testing::ViewHarness;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 
 TEST(PanelTabsRenders, AllTabsOverflowAndTheMorePopover) {
     ViewHarness harness;
@@ -51,7 +51,7 @@ TEST(PanelTabsRenders, AllTabsOverflowAndTheMorePopover) {
                       20);
         }
     };
-    for (const auto& variant : ui::testing::RENDER_VARIANTS) {
+    for (const auto& variant : ui::testing::renders::RENDER_VARIANTS) {
         SCOPED_TRACE(variant.name());
         width = 360;
         check(renders.shoot(harness, window, "panel-tabs", "all", variant), window, false);
@@ -69,4 +69,4 @@ TEST(PanelTabsRenders, AllTabsOverflowAndTheMorePopover) {
 }
 
 }  // namespace
-}  // namespace ui::components::tabs
+}  // namespace ui::chrome::panel_tabs

@@ -11,7 +11,7 @@
 #include "app/ui/chrome/panel_tabs/panel_tabs.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace ui::components::tabs {
+namespace ui::chrome::panel_tabs {
 namespace {
 
 using fw::ElementId;
@@ -163,4 +163,4 @@ TEST_F(PanelTabsTest, TheRoomChangesOnlyByMoreThanHalfAPixel) {
 }
 
 }  // namespace
-}  // namespace ui::components::tabs
+}  // namespace ui::chrome::panel_tabs

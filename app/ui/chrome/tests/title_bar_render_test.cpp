@@ -22,10 +22,10 @@
 namespace ui::chrome {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
 using ui::testing::ViewHarness;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 
 FW_ACTION(test, Noop);
 
@@ -41,13 +41,14 @@ protected:
     void SetUp() override {
         Renders::use_qt_services(harness);
         harness.app().set_menus(sample_menus());
-        ui::logo::install_source(harness.app(), std::string(LOGO));
+        logo::install_source(harness.app(), std::string(LOGO));
     }
     fw::Hsla theme(const char* key) { return fw::pack::theme_color(harness.app(), key); }
 
     void shoot_all(ViewWindow& window, std::string_view state,
                    const std::function<void(const Shot&, ViewWindow&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -162,7 +163,8 @@ TEST_F(TitleBarRenders, TheMenuStripsPopupsOpen) {
         const bool compact = mode == MenuMode::Compact;
         const fw::ElementId button =
             compact ? fw::ElementId("app-menu") : fw::ElementId("app-menu", 1);
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);

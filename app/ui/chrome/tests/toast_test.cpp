@@ -10,7 +10,7 @@
 #include "app/ui/chrome/toast/toast.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace ui::toast {
+namespace ui::chrome::toast {
 namespace {
 
 using namespace std::chrono_literals;
@@ -233,4 +233,4 @@ TEST_F(ToastLayerTest, TheCardFadesInAndMovesUnlessMotionIsReduced) {
 }
 
 }  // namespace
-}  // namespace ui::toast
+}  // namespace ui::chrome::toast

@@ -9,7 +9,7 @@
 #include "app/ui/testing/view_harness.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace ui::components::tour {
+namespace ui::chrome::tour {
 namespace {
 
 TourStep step(std::string anchor, std::string title) {
@@ -234,4 +234,4 @@ TEST_F(TourTest, DimmingBandsNeverGetNegativeSizes) {
 }
 
 }  // namespace
-}  // namespace ui::components::tour
+}  // namespace ui::chrome::tour

@@ -114,7 +114,7 @@ protected:
     void SetUp() override {
         const auto installed = ui::theme::install_program_themes(qt.app);
         ASSERT_TRUE(installed.has_value()) << installed.error();
-        ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
+        ui::appearance::set_appearance(settings::Appearance::Light, qt.app);
         fw::qt::use_qt_window_services(qt.platform, &assets);
         auto opened = fw::pack::open_window(
             qt.app, {.title = "Chrome", .size = {640, 360}, .frameless = true, .app_id = "vantro"},

@@ -146,7 +146,7 @@ fw::AnyElement MenuStrip::render(Window& window, App& app) && {
         for (const fw::Menu& menu : menus) {
             submenus.push_back(fw::pack::MenuItem::submenu(menu.name, popup_items(menu.items)));
         }
-        const std::string label(i18n::UiTexts::current().menu);
+        const std::string label(texts::UiTexts::current().menu);
         fw::Div look = fw::div()
                            .size(28)
                            .a11y_name(label)

@@ -12,7 +12,7 @@
 #include "framework/pack/motion.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace ui::toast {
+namespace ui::chrome::toast {
 
 namespace {
 
@@ -120,7 +120,7 @@ fw::AnyElement card(const Toast& toast, fw::Window& window, fw::App& app) {
                              .child(fw::text(label));
         card = std::move(card).child(ui::text_style::apply(std::move(button), ACTION));
     }
-    const std::string dismiss(i18n::ComponentTexts::current().dismiss);
+    const std::string dismiss(texts::ComponentTexts::current().dismiss);
     card = std::move(card).child(button_base("toast-close", palette, window, nullptr)
                                      .w(28)
                                      .justify_center()
@@ -207,7 +207,7 @@ namespace {
 class LayerService final : public toasts::Toasts {
 public:
     explicit LayerService(fw::App& app) : app_(app) {}
-    void show(Toast toast) override { ui::toast::show(std::move(toast), app_); }
+    void show(Toast toast) override { toast::show(std::move(toast), app_); }
 
 private:
     fw::App& app_;
@@ -219,4 +219,4 @@ std::unique_ptr<toasts::Toasts> layer_service(fw::App& app) {
     return std::make_unique<LayerService>(app);
 }
 
-}  // namespace ui::toast
+}  // namespace ui::chrome::toast

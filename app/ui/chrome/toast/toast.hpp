@@ -11,7 +11,7 @@
 #include "app/toasts/toasts.hpp"
 #include "framework/view/elements.hpp"
 
-namespace ui::toast {
+namespace ui::chrome::toast {
 
 using Toast = toasts::Toast;
 using ToastAction = toasts::ToastAction;
@@ -47,4 +47,4 @@ float bottom_offset(std::optional<fw::Bounds> transport, float viewport_height);
 // The editor core's toasts, shown on this layer.
 std::unique_ptr<toasts::Toasts> layer_service(fw::App& app);
 
-}  // namespace ui::toast
+}  // namespace ui::chrome::toast

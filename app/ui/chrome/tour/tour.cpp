@@ -11,7 +11,7 @@
 #include "framework/pack/motion.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace ui::components::tour {
+namespace ui::chrome::tour {
 
 namespace {
 
@@ -176,7 +176,7 @@ void wait_for_anchor(std::uint8_t& missed_frames, fw::Window& window, fw::Contex
 
 // Skip, Back (past the first step) and Next (Done on the last).
 fw::Div step_buttons(const fw::WeakEntity<Tour>& weak, std::size_t current, std::size_t count) {
-    const i18n::ComponentTexts& texts = i18n::ComponentTexts::current();
+    const texts::ComponentTexts& texts = texts::ComponentTexts::current();
     const bool last = current + 1 == count;
     auto act = [weak](void (*action)(Tour&, fw::Window&, fw::Context<Tour>&)) {
         return [weak, action](fw::Window& win, fw::App& a) {
@@ -193,19 +193,19 @@ fw::Div step_buttons(const fw::WeakEntity<Tour>& weak, std::size_t current, std:
 
     fw::Div row = fw::div().id("tour-buttons").mt(14).flex().flex_row().items_center().gap(8);
     row = std::move(row)
-              .child(button::button("tour-skip", std::string(texts.skip_tour))
+              .child(components::button::button("tour-skip", std::string(texts.skip_tour))
                          .size(ButtonSize::Small)
                          .variant(ButtonVariant::Ghost)
                          .on_click(act(do_skip)))
               .child(fw::div().flex_grow().flex_shrink().flex_basis(0));
     if (current > 0) {
-        row = std::move(row).child(button::button("tour-back", std::string(texts.back))
+        row = std::move(row).child(components::button::button("tour-back", std::string(texts.back))
                                        .size(ButtonSize::Small)
                                        .variant(ButtonVariant::Ghost)
                                        .on_click(act(do_back)));
     }
     return std::move(row).child(
-        button::button("tour-next", std::string(last ? texts.done : texts.next))
+        components::button::button("tour-next", std::string(last ? texts.done : texts.next))
             .size(ButtonSize::Small)
             .variant(ButtonVariant::Primary)
             .on_click(act(do_next)));
@@ -216,9 +216,9 @@ fw::Div step_buttons(const fw::WeakEntity<Tour>& weak, std::size_t current, std:
 fw::AnyElement coach_card(const TourStep& step, fw::Point at, std::size_t current,
                           std::size_t count, fw::Div buttons, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
-    const std::string counter =
-        ::text::fill(i18n::ComponentTexts::current().step_of,
-                     {{"current", std::to_string(current + 1)}, {"total", std::to_string(count)}});
+    const std::string counter = i18n::text::fill(
+        texts::ComponentTexts::current().step_of,
+        {{"current", std::to_string(current + 1)}, {"total", std::to_string(count)}});
     fw::Div card =
         fw::div()
             .id("coach")
@@ -345,4 +345,4 @@ fw::AnyElement Tour::render(fw::Window& window, fw::Context<Tour>& cx) {
         fw::deferred(fw::anchored().position({0, 0}).child(std::move(overlay))).priority(1));
 }
 
-}  // namespace ui::components::tour
+}  // namespace ui::chrome::tour

@@ -15,7 +15,7 @@
 
 #include "framework/view/elements.hpp"
 
-namespace ui::components::tour {
+namespace ui::chrome::tour {
 
 struct TourStep {
     std::shared_ptr<const std::string> anchor;
@@ -77,4 +77,4 @@ public:
     std::uint8_t missed_frames = 0;
 };
 
-}  // namespace ui::components::tour
+}  // namespace ui::chrome::tour

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace assets {
+namespace ui::assets {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::vector<std::string> Assets::list(std::string_view prefix) const {
     return paths;
 }
 
-}  // namespace assets
+}  // namespace ui::assets

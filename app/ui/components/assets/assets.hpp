@@ -13,7 +13,7 @@
 #include "framework/pack/icons.hpp"
 #include "framework/view/assets.hpp"
 
-namespace assets {
+namespace ui::assets {
 
 class Assets final : public fw::AssetSource {
 public:
@@ -39,4 +39,4 @@ extern const std::pair<std::string_view, std::string_view> OWN_ICONS[];
 extern const std::size_t OWN_ICON_COUNT;
 }  // namespace detail
 
-}  // namespace assets
+}  // namespace ui::assets

@@ -26,7 +26,7 @@ fw::AnyElement close_button(const fw::FocusHandle& focus, const std::shared_ptr<
         fw::div()
             .id("close")
             .role(fw::Role::Button)
-            .a11y_name(std::string(i18n::ComponentTexts::current().close_guide))
+            .a11y_name(std::string(texts::ComponentTexts::current().close_guide))
             .track_focus(focus)
             .size(28)
             .flex_shrink_0()
@@ -41,7 +41,7 @@ fw::AnyElement close_button(const fw::FocusHandle& focus, const std::shared_ptr<
             })
             .tooltip([](Window&, App& a) {
                 return tooltip::Tip::build(
-                    {.label = std::string(i18n::ComponentTexts::current().close_guide),
+                    {.label = std::string(texts::ComponentTexts::current().close_guide),
                      .shortcut = "escape"},
                     a);
             })
@@ -131,7 +131,7 @@ fw::AnyElement Checklist::render(Window& window, App& app) && {
     }
     if (!current && on_close_) {
         card = std::move(card).child(fw::div().flex().flex_row().justify_end().pt(6).child(
-            button::button(key + "-done", std::string(i18n::ComponentTexts::current().done))
+            button::button(key + "-done", std::string(texts::ComponentTexts::current().done))
                 .variant(fw::pack::ButtonVariant::Primary)
                 .size(fw::pack::ButtonSize::Small)
                 .on_click([on_close = on_close_](Window& w, App& a) { (*on_close)(w, a); })));

@@ -11,7 +11,7 @@
 #include "framework/view/elements.hpp"
 #include "framework/view/keyed_focus.hpp"
 
-namespace elements {
+namespace ui::elements {
 
 using fw::keyed_focus_handle;
 
@@ -33,7 +33,7 @@ D&& with_focus_ring(D&& d, const ui::palette::Palette& palette) {
 // control or move a choice.
 bool unmodified(const fw::Keystroke& keystroke);
 
-}  // namespace elements
+}  // namespace ui::elements
 
 namespace ui::text_style {
 

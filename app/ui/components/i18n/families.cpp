@@ -7,7 +7,7 @@
 #include "app/i18n/text.hpp"
 #include "app/i18n/text_rows.hpp"
 
-namespace i18n {
+namespace ui::texts {
 
 namespace {
 
@@ -15,20 +15,20 @@ template <std::size_t L>
 struct MakeUi {
     static constexpr UiTexts make() {
         UiTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/ui_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
-constexpr auto UI_RECORDS = text_rows::records<UiTexts, MakeUi>();
+constexpr auto UI_RECORDS = i18n::text_rows::records<UiTexts, MakeUi>();
 
 template <std::size_t L>
 struct MakeShell {
     static constexpr ShellTexts make() {
         ShellTexts texts{};
         texts.ui = &UI_RECORDS[L];
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/shell_texts.def"
 #undef I18N_TEXT
         return texts;
@@ -37,8 +37,8 @@ struct MakeShell {
 
 }  // namespace
 
-constexpr std::array<ShellTexts, LANGUAGE_COUNT> SHELL_RECORDS =
-    text_rows::records<ShellTexts, MakeShell>();
+constexpr std::array<ShellTexts, i18n::LANGUAGE_COUNT> SHELL_RECORDS =
+    i18n::text_rows::records<ShellTexts, MakeShell>();
 
 namespace {
 
@@ -46,13 +46,13 @@ template <std::size_t L>
 struct MakeComponent {
     static constexpr ComponentTexts make() {
         ComponentTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = text_rows::pick<L>({__VA_ARGS__});
+#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
 #include "app/ui/components/i18n/component_texts.def"
 #undef I18N_TEXT
         return texts;
     }
 };
-constexpr auto COMPONENT_RECORDS = text_rows::records<ComponentTexts, MakeComponent>();
+constexpr auto COMPONENT_RECORDS = i18n::text_rows::records<ComponentTexts, MakeComponent>();
 
 // The effect table: one list of texts per language, in table order.
 constexpr std::size_t EFFECT_COUNT = 0
@@ -66,13 +66,13 @@ template <std::size_t L>
 struct MakeEffects {
     static constexpr EffectList make() {
         return {
-#define I18N_EFFECT(...) text_rows::pick<L>({__VA_ARGS__}),
+#define I18N_EFFECT(...) i18n::text_rows::pick<L>({__VA_ARGS__}),
 #include "app/ui/components/i18n/effect_texts.def"
 #undef I18N_EFFECT
         };
     }
 };
-constexpr auto EFFECT_RECORDS = text_rows::records<EffectList, MakeEffects>();
+constexpr auto EFFECT_RECORDS = i18n::text_rows::records<EffectList, MakeEffects>();
 
 // Table positions ordered by the English wording, for the lookup by it.
 constexpr auto EFFECT_ORDER = [] {
@@ -88,7 +88,7 @@ static_assert(std::ranges::adjacent_find(EFFECT_ORDER, {},
                   EFFECT_ORDER.end(),
               "an effect text appears twice");
 
-std::size_t index_of(Language language) {
+std::size_t index_of(i18n::Language language) {
     return static_cast<std::size_t>(language);
 }
 
@@ -120,7 +120,7 @@ std::vector<NamedText> named(const ComponentTexts& texts) {
     };
 }
 
-std::vector<NamedText> effect_texts(Language language) {
+std::vector<NamedText> effect_texts(i18n::Language language) {
     std::vector<NamedText> texts;
     for (std::size_t i = 0; i < EFFECT_COUNT; ++i) {
         texts.push_back({EFFECT_RECORDS[0][i], EFFECT_RECORDS[index_of(language)][i]});
@@ -129,7 +129,7 @@ std::vector<NamedText> effect_texts(Language language) {
 }
 
 template <typename Record>
-std::vector<NamedText> family_texts(Language language) {
+std::vector<NamedText> family_texts(i18n::Language language) {
     return named(Record::of(language));
 }
 
@@ -142,23 +142,23 @@ constexpr Family ALL_FAMILIES[] = {
 
 }  // namespace
 
-const UiTexts& UiTexts::of(Language language) {
+const UiTexts& UiTexts::of(i18n::Language language) {
     return UI_RECORDS[index_of(language)];
 }
 const UiTexts& UiTexts::current() {
-    return of(language::current());
+    return of(i18n::language::current());
 }
-const ShellTexts& ShellTexts::of(Language language) {
+const ShellTexts& ShellTexts::of(i18n::Language language) {
     return SHELL_RECORDS[index_of(language)];
 }
 const ShellTexts& ShellTexts::current() {
-    return of(language::current());
+    return of(i18n::language::current());
 }
-const ComponentTexts& ComponentTexts::of(Language language) {
+const ComponentTexts& ComponentTexts::of(i18n::Language language) {
     return COMPONENT_RECORDS[index_of(language)];
 }
 const ComponentTexts& ComponentTexts::current() {
-    return of(language::current());
+    return of(i18n::language::current());
 }
 
 std::span<const Family> families() {
@@ -175,7 +175,7 @@ std::vector<std::string> placeholder_faults(std::string_view family,
         return faults;
     }
     for (std::size_t i = 0; i < english.size(); ++i) {
-        if (placeholders(english[i].text) != placeholders(other[i].text)) {
+        if (i18n::placeholders(english[i].text) != i18n::placeholders(other[i].text)) {
             faults.push_back(std::string(family) + "." + std::string(english[i].field) + ": \"" +
                              std::string(other[i].text) + "\"");
         }
@@ -186,11 +186,11 @@ std::vector<std::string> placeholder_faults(std::string_view family,
 std::vector<std::string> placeholder_faults(std::span<const Family> families) {
     std::vector<std::string> faults;
     for (const Family& family : families) {
-        const std::vector<NamedText> english = family.texts(Language::English);
-        for (std::size_t l = 1; l < LANGUAGE_COUNT; ++l) {
-            const auto language = static_cast<Language>(l);
+        const std::vector<NamedText> english = family.texts(i18n::Language::English);
+        for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
+            const auto language = static_cast<i18n::Language>(l);
             const std::string name =
-                std::string(family.name) + " (" + std::string(language_code(language)) + ")";
+                std::string(family.name) + " (" + std::string(i18n::language_code(language)) + ")";
             std::ranges::move(placeholder_faults(name, english, family.texts(language)),
                               std::back_inserter(faults));
         }
@@ -204,11 +204,11 @@ std::string_view translate_effect_text(std::string_view english) {
     if (found == EFFECT_ORDER.end() || EFFECT_RECORDS[0][*found] != english) {
         return english;
     }
-    return EFFECT_RECORDS[index_of(language::current())][*found];
+    return EFFECT_RECORDS[index_of(i18n::language::current())][*found];
 }
 
 std::span<const std::string_view> effect_texts_english() {
     return EFFECT_RECORDS[0];
 }
 
-}  // namespace i18n
+}  // namespace ui::texts

@@ -11,14 +11,14 @@
 
 #include "app/i18n/language.hpp"
 
-namespace i18n {
+namespace ui::texts {
 
 struct UiTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/ui/components/i18n/ui_texts.def"
 #undef I18N_TEXT
     static const UiTexts& current();
-    static const UiTexts& of(Language language);
+    static const UiTexts& of(i18n::Language language);
 };
 
 struct ShellTexts {
@@ -28,18 +28,18 @@ struct ShellTexts {
 #include "app/ui/components/i18n/shell_texts.def"
 #undef I18N_TEXT
     static const ShellTexts& current();
-    static const ShellTexts& of(Language language);
+    static const ShellTexts& of(i18n::Language language);
 };
 // The shell's texts of every language, in language order, so that a family
 // made elsewhere can point its records at those of the same language.
-extern const std::array<ShellTexts, LANGUAGE_COUNT> SHELL_RECORDS;
+extern const std::array<ShellTexts, i18n::LANGUAGE_COUNT> SHELL_RECORDS;
 
 struct ComponentTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/ui/components/i18n/component_texts.def"
 #undef I18N_TEXT
     static const ComponentTexts& current();
-    static const ComponentTexts& of(Language language);
+    static const ComponentTexts& of(i18n::Language language);
 };
 
 // One text of a family record, named by its field.
@@ -52,7 +52,7 @@ struct NamedText {
 // (effect texts) name each entry by its English wording.
 struct Family {
     std::string_view name;
-    std::vector<NamedText> (*texts)(Language language);
+    std::vector<NamedText> (*texts)(i18n::Language language);
 };
 // Every family and keyed table of the component library.
 std::span<const Family> families();
@@ -73,4 +73,4 @@ std::string_view translate_effect_text(std::string_view english);
 // The effect table's English wordings, in table order.
 std::span<const std::string_view> effect_texts_english();
 
-}  // namespace i18n
+}  // namespace ui::texts

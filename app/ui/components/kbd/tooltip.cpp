@@ -118,7 +118,7 @@ std::optional<std::string> also_called_line(std::string_view names, std::string_
     if (kept.empty()) {
         return std::nullopt;
     }
-    return text::fill(i18n::ComponentTexts::current().also_called, {{"name", kept}});
+    return i18n::text::fill(texts::ComponentTexts::current().also_called, {{"name", kept}});
 }
 
 }  // namespace ui::components::tooltip

@@ -217,7 +217,7 @@ fw::AnyElement OverflowRow::more_box(Window&, App& app, std::vector<menu::MenuIt
     auto trigger = menu::popover_trigger([key](Window&, App&) {
         return button::icon_button(key + "-more-button", "icons/ellipsis.svg")
             .tooltip(
-                tooltip::Tip{.label = std::string(i18n::ComponentTexts::current().more)}.card());
+                tooltip::Tip{.label = std::string(texts::ComponentTexts::current().more)}.card());
     });
     fw::pack::PopoverContent content;
     if (panel_) {

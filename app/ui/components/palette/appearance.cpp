@@ -4,26 +4,26 @@
 
 namespace ui::appearance {
 
-bool is_dark(Appearance appearance, fw::Appearance system) {
+bool is_dark(settings::Appearance appearance, fw::Appearance system) {
     switch (appearance) {
-        case Appearance::Light:
+        case settings::Appearance::Light:
             return false;
-        case Appearance::Dark:
+        case settings::Appearance::Dark:
             return true;
-        case Appearance::System:
+        case settings::Appearance::System:
             break;
     }
     return system == fw::Appearance::Dark;
 }
 
-void set_appearance(Appearance appearance, fw::App& app) {
+void set_appearance(settings::Appearance appearance, fw::App& app) {
     app.set_global(appearance);
     switch_theme(is_dark(appearance, app.platform().appearance()), app);
 }
 
 void follow_system(fw::Appearance system, fw::App& app) {
-    const Appearance* chosen = app.try_global<Appearance>();
-    switch_theme(is_dark(chosen == nullptr ? Appearance::System : *chosen, system), app);
+    const settings::Appearance* chosen = app.try_global<settings::Appearance>();
+    switch_theme(is_dark(chosen == nullptr ? settings::Appearance::System : *chosen, system), app);
 }
 
 void switch_theme(bool dark, fw::App& app) {
@@ -35,15 +35,15 @@ void switch_theme(bool dark, fw::App& app) {
 
 }  // namespace ui::appearance
 
-namespace settings {
+namespace ui::appearance {
 
-Mode current_mode(fw::App& app) {
-    const Mode* mode = app.try_global<Mode>();
-    return mode == nullptr ? Mode::Simple : *mode;
+settings::Mode current_mode(fw::App& app) {
+    const settings::Mode* mode = app.try_global<settings::Mode>();
+    return mode == nullptr ? settings::Mode::Simple : *mode;
 }
 
-void set_mode(Mode mode, fw::App& app) {
-    const Mode* held = app.try_global<Mode>();
+void set_mode(settings::Mode mode, fw::App& app) {
+    const settings::Mode* held = app.try_global<settings::Mode>();
     if (held != nullptr && *held == mode) {
         return;
     }
@@ -51,4 +51,4 @@ void set_mode(Mode mode, fw::App& app) {
     app.refresh_windows();
 }
 
-}  // namespace settings
+}  // namespace ui::appearance

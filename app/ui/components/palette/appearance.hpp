@@ -11,11 +11,11 @@
 namespace ui::appearance {
 
 // Whether the choice is dark, given what the system reports.
-bool is_dark(Appearance appearance, fw::Appearance system);
+bool is_dark(settings::Appearance appearance, fw::Appearance system);
 
 // Sets the global and switches the pack's theme to the chosen mode; called
 // at start-up and when the preference changes.
-void set_appearance(Appearance appearance, fw::App& app);
+void set_appearance(settings::Appearance appearance, fw::App& app);
 // The windows' appearance observers call it with what the system reports
 // now: follows it while the choice is System (or was never made).
 void follow_system(fw::Appearance system, fw::App& app);
@@ -25,12 +25,12 @@ void switch_theme(bool dark, fw::App& app);
 
 }  // namespace ui::appearance
 
-namespace settings {
+namespace ui::appearance {
 
 // Simple when it was never set.
-Mode current_mode(fw::App& app);
+settings::Mode current_mode(fw::App& app);
 // Sets the global, notifies its observers and redraws every window; a mode
 // equal to the current one changes nothing.
-void set_mode(Mode mode, fw::App& app);
+void set_mode(settings::Mode mode, fw::App& app);
 
-}  // namespace settings
+}  // namespace ui::appearance

@@ -93,7 +93,7 @@ void open_entry(const fw::Entity<State>& state, const std::string& text, Window&
 
 Div reset_button(const ui::palette::Palette& palette, const std::string& group, ApplyValue apply,
                  double default_value) {
-    const std::string_view name = i18n::ComponentTexts::current().reset;
+    const std::string_view name = texts::ComponentTexts::current().reset;
     return fw::div()
         .id("reset")
         .size(22)
@@ -114,7 +114,7 @@ Div reset_button(const ui::palette::Palette& palette, const std::string& group, 
         .a11y_name(std::string(name))
         .tooltip([](Window&, App& app) {
             return tooltip::Tip::build(
-                {.label = std::string(i18n::ComponentTexts::current().reset)}, app);
+                {.label = std::string(texts::ComponentTexts::current().reset)}, app);
         })
         .on_click([apply, default_value](const fw::ClickEvent&, Window& w, App& a) {
             apply(default_value, w, a);
@@ -124,7 +124,7 @@ Div reset_button(const ui::palette::Palette& palette, const std::string& group, 
 
 Div value_label(const ui::palette::Palette& palette, const std::string& display,
                 const fw::Entity<State>& state, const std::string& entry_text, bool takes_input) {
-    const std::string_view hint = i18n::ComponentTexts::current().number_entry_hint;
+    const std::string_view hint = texts::ComponentTexts::current().number_entry_hint;
     Div label =
         fw::div()
             .id("value")
@@ -143,7 +143,8 @@ Div value_label(const ui::palette::Palette& palette, const std::string& display,
             .a11y_name(std::string(hint) + ": " + display)
             .tooltip([](Window&, App& app) {
                 return tooltip::Tip::build(
-                    {.label = std::string(i18n::ComponentTexts::current().number_entry_hint)}, app);
+                    {.label = std::string(texts::ComponentTexts::current().number_entry_hint)},
+                    app);
             })
             .child(display);
     label = ui::text_style::apply(std::move(label), {12, 16, 400});

@@ -18,7 +18,7 @@ using fw::Window;
 fw::AnyElement close_button(const Tab& tab, std::size_t index, bool selected,
                             const std::string& group, const std::shared_ptr<IndexFn>& on_close,
                             const ui::palette::Palette& palette) {
-    const i18n::ComponentTexts& texts = i18n::ComponentTexts::current();
+    const texts::ComponentTexts& texts = texts::ComponentTexts::current();
     const bool modified = tab.is_modified();
     fw::Div cross = fw::div().absolute().inset_0().flex().items_center().justify_center().child(
         fw::svg("icons/x.svg").size(14));
@@ -44,7 +44,7 @@ fw::AnyElement close_button(const Tab& tab, std::size_t index, bool selected,
                 return std::move(s).bg(palette.active_overlay).text_color(palette.text);
             })
             .tooltip([modified](Window&, App& a) {
-                const i18n::ComponentTexts& t = i18n::ComponentTexts::current();
+                const texts::ComponentTexts& t = texts::ComponentTexts::current();
                 return tooltip::Tip::build(
                     {.label = std::string(t.close_tab),
                      .description =

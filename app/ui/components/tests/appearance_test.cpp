@@ -13,16 +13,16 @@ using fw::testing::TestApp;
 TEST(Appearance, ChoosesThePacksThemeAndThePalette) {
     TestApp app;
     app.set_system_appearance(fw::Appearance::Dark);
-    set_appearance(Appearance::System, app);
+    set_appearance(settings::Appearance::System, app);
     EXPECT_TRUE(fw::pack::Theme::of(app).is_dark());
     EXPECT_EQ(&ui::palette::current(app), &ui::palette::dark());
-    set_appearance(Appearance::Light, app);
+    set_appearance(settings::Appearance::Light, app);
     EXPECT_FALSE(fw::pack::Theme::of(app).is_dark());
     EXPECT_EQ(&ui::palette::current(app), &ui::palette::light());
     // A fixed choice ignores the system.
     follow_system(fw::Appearance::Dark, app);
     EXPECT_FALSE(fw::pack::Theme::of(app).is_dark());
-    set_appearance(Appearance::System, app);
+    set_appearance(settings::Appearance::System, app);
     follow_system(fw::Appearance::Light, app);
     EXPECT_FALSE(fw::pack::Theme::of(app).is_dark());
     follow_system(fw::Appearance::Dark, app);
@@ -37,15 +37,15 @@ TEST(Appearance, WithoutAChoiceFollowsTheSystem) {
 
 TEST(Mode, SettingTheSameModeNotifiesNobody) {
     TestApp app;
-    EXPECT_EQ(settings::current_mode(app), settings::Mode::Simple);
+    EXPECT_EQ(appearance::current_mode(app), settings::Mode::Simple);
     int notified = 0;
-    settings::set_mode(settings::Mode::Advanced, app);
+    appearance::set_mode(settings::Mode::Advanced, app);
     auto subscription = app.observe_global<settings::Mode>([&](fw::App&) { ++notified; });
-    settings::set_mode(settings::Mode::Advanced, app);
+    appearance::set_mode(settings::Mode::Advanced, app);
     EXPECT_EQ(notified, 0);
-    settings::set_mode(settings::Mode::Simple, app);
+    appearance::set_mode(settings::Mode::Simple, app);
     EXPECT_EQ(notified, 1);
-    EXPECT_EQ(settings::current_mode(app), settings::Mode::Simple);
+    EXPECT_EQ(appearance::current_mode(app), settings::Mode::Simple);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "app/ui/components/assets/assets.hpp"
 
-namespace assets {
+namespace ui::assets {
 namespace {
 
 TEST(Assets, ServesOwnIconsThenThePacks) {
@@ -50,4 +50,4 @@ TEST(Assets, HoldBothSetsOnce) {
 }
 
 }  // namespace
-}  // namespace assets
+}  // namespace ui::assets

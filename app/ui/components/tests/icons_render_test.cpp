@@ -10,7 +10,7 @@
 #include "framework/qt/gui_app.hpp"
 #include "framework/qt/qt_svg_renderer.hpp"
 
-namespace assets {
+namespace ui::assets {
 namespace {
 
 TEST(OwnIcons, EachRendersToANonEmptyMaskAt16And24Pixels) {
@@ -37,4 +37,4 @@ TEST(OwnIcons, EachRendersToANonEmptyMaskAt16And24Pixels) {
 }
 
 }  // namespace
-}  // namespace assets
+}  // namespace ui::assets

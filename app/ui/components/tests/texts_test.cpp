@@ -12,13 +12,13 @@
 #include "app/ui/components/i18n/families.hpp"
 #include "sound/dsp/effects/effect_catalogue.hpp"
 
-namespace i18n {
+namespace ui::texts {
 namespace {
 
 class TextsTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        language::store(0);
+        i18n::language::store(0);
         dsp::set_translate(nullptr);
     }
 };
@@ -38,18 +38,18 @@ TEST(PlaceholderCheck, FindsATranslationThatDropsOrRenamesAPlaceholder) {
 }
 
 TEST_F(TextsTest, ComponentTextsFollowTheCurrentLanguage) {
-    language::store(static_cast<std::uint8_t>(Language::German));
-    EXPECT_EQ(text::fill(ComponentTexts::current().also_called, {{"name", "Hall"}}),
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::German));
+    EXPECT_EQ(i18n::text::fill(ComponentTexts::current().also_called, {{"name", "Hall"}}),
               "Auch genannt: Hall");
     EXPECT_EQ(UiTexts::current().cancel, "Abbrechen");
-    language::store(static_cast<std::uint8_t>(Language::Spanish));
+    i18n::language::store(static_cast<std::uint8_t>(i18n::Language::Spanish));
     EXPECT_EQ(UiTexts::current().ok, "Aceptar");
     EXPECT_EQ(ComponentTexts::current().more, "Más");
 }
 
 TEST(Families, FirstFieldsReachTheSameLanguage) {
-    for (std::size_t l = 0; l < LANGUAGE_COUNT; ++l) {
-        const auto language = static_cast<Language>(l);
+    for (std::size_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
+        const auto language = static_cast<i18n::Language>(l);
         EXPECT_EQ(ShellTexts::of(language).ui, &UiTexts::of(language));
     }
 }
@@ -99,24 +99,24 @@ TEST_F(TextsTest, EffectTableHoldsExactlyTheCataloguesTexts) {
 TEST_F(TextsTest, TheCatalogueReadsInTheCurrentLanguage) {
     using dsp::EffectKind;
     struct Case {
-        Language language;
+        i18n::Language language;
         const char* reverb_title;
         const char* echo_summary;
         const char* pitch_semitones;
     };
     const Case cases[] = {
-        {Language::English, "Room sound", "Delay 350 ms, Mix 35 %", "3 st"},
-        {Language::German, "Raumklang", "Verzögerung 350 ms, Mischung 35 %", "3 HT"},
-        {Language::French, "Son de pièce", "Retard 350 ms, Mélange 35 %", "3 dt"},
-        {Language::Slovak, "Zvuk miestnosti", "Oneskorenie 350 ms, Mix 35 %", "3 pt"},
-        {Language::Romanian, "Sunet de cameră", "Întârziere 350 ms, Mix 35 %", "3 st"},
+        {i18n::Language::English, "Room sound", "Delay 350 ms, Mix 35 %", "3 st"},
+        {i18n::Language::German, "Raumklang", "Verzögerung 350 ms, Mischung 35 %", "3 HT"},
+        {i18n::Language::French, "Son de pièce", "Retard 350 ms, Mélange 35 %", "3 dt"},
+        {i18n::Language::Slovak, "Zvuk miestnosti", "Oneskorenie 350 ms, Mix 35 %", "3 pt"},
+        {i18n::Language::Romanian, "Sunet de cameră", "Întârziere 350 ms, Mix 35 %", "3 st"},
     };
     dsp::set_translate(translate_effect_text);
     const EffectKind echo(EffectKind::Echo);
     const dsp::ParamSpec& semitones = EffectKind(EffectKind::Pitch).param_specs()[0];
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(language_code(c.language)));
-        language::store(static_cast<std::uint8_t>(c.language));
+        SCOPED_TRACE(std::string(i18n::language_code(c.language)));
+        i18n::language::store(static_cast<std::uint8_t>(c.language));
         EXPECT_EQ(EffectKind(EffectKind::Reverb).title()(), c.reverb_title);
         EXPECT_EQ(echo.summary(echo.default_params()), c.echo_summary);
         EXPECT_EQ(semitones.display(3), c.pitch_semitones);
@@ -130,4 +130,4 @@ TEST_F(TextsTest, EffectLookupKeepsUnknownTexts) {
 }
 
 }  // namespace
-}  // namespace i18n
+}  // namespace ui::texts

@@ -54,7 +54,7 @@ TEST(TooltipRender, CardInBothModes) {
     static fw::qt::QtSvgRenderer svg;
     static assets::Assets icons;
     QDir().mkpath(UI_COMPONENTS_RENDERS);
-    for (const auto mode : {ui::appearance::Appearance::Light, ui::appearance::Appearance::Dark}) {
+    for (const auto mode : {settings::Appearance::Light, settings::Appearance::Dark}) {
         TestApp app;
         app.set_global(fw::WindowServices{&texts, &icons, &svg});
         ui::appearance::set_appearance(mode, app);

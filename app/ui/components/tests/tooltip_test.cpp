@@ -91,7 +91,7 @@ TEST_F(TooltipTest, ATipWhoseOtherNameIsItsLabelHasNoOtherNameLine) {
 }
 
 TEST(KeyCap, TintColoursTextAndBackgroundInBothModes) {
-    for (const auto mode : {ui::appearance::Appearance::Light, ui::appearance::Appearance::Dark}) {
+    for (const auto mode : {settings::Appearance::Light, settings::Appearance::Dark}) {
         TestApp app;
         ui::appearance::set_appearance(mode, app);
         const fw::Hsla tint = fw::hex("#3b82f680");

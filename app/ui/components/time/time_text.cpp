@@ -66,7 +66,7 @@ std::string minutes_seconds(std::uint64_t seconds) {
 }
 
 std::string recording(std::uint64_t seconds) {
-    return text::fill(TimeTexts::current().recording, {{"time", minutes_seconds(seconds)}});
+    return i18n::text::fill(TimeTexts::current().recording, {{"time", minutes_seconds(seconds)}});
 }
 
 std::string khz(std::uint32_t rate) {

@@ -15,7 +15,7 @@
 #include "framework/qt/qt_text_system.hpp"
 #include "framework/qt/scene_painter.hpp"
 
-namespace ui::testing {
+namespace ui::testing::renders {
 namespace {
 
 QImage paint(const fw::Scene& scene, float scale) {
@@ -175,4 +175,4 @@ Shot Renders::shoot(ViewHarness& harness, ViewWindow& window, std::string_view v
     return Shot(std::move(image), variant.scale);
 }
 
-}  // namespace ui::testing
+}  // namespace ui::testing::renders

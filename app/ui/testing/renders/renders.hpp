@@ -14,7 +14,7 @@
 
 #include "app/ui/testing/view_harness.hpp"
 
-namespace ui::testing {
+namespace ui::testing::renders {
 
 struct RenderVariant {
     Theme theme;
@@ -79,4 +79,4 @@ private:
     std::string folder_;
 };
 
-}  // namespace ui::testing
+}  // namespace ui::testing::renders

@@ -51,8 +51,8 @@ TEST(DataHome, TheProgramsFoldersAreTheTestsOwnUntilItEnds) {
         EXPECT_EQ(variable("XDG_CONFIG_HOME"), config.string());
         EXPECT_TRUE(inside(variable("XDG_CACHE_HOME"), home_folder.parent_path()));
         EXPECT_EQ(platform::roaming_data_folder(), data);
-        ASSERT_TRUE(shell::data_dir().has_value());
-        EXPECT_TRUE(inside(*shell::data_dir(), data)) << *shell::data_dir();
+        ASSERT_TRUE(services::data_dir().has_value());
+        EXPECT_TRUE(inside(*services::data_dir(), data)) << *services::data_dir();
         ASSERT_TRUE(platform::recent_documents_file().has_value());
         EXPECT_TRUE(inside(*platform::recent_documents_file(), data));
     }

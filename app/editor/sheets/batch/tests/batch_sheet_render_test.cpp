@@ -10,11 +10,11 @@
 #include "app/ui/testing/renders/renders.hpp"
 #include "framework/pack/theme.hpp"
 
-namespace sound_app::editor::sheets {
+namespace sound_app::editor::sheets::batch {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::RenderVariant;
+using ui::testing::renders::Renders;
+using ui::testing::renders::RenderVariant;
 
 class BatchSheetRenders : public ::testing::Test {
 protected:
@@ -48,7 +48,7 @@ protected:
         harness.set_theme(variant.theme);
         window.set_scale_factor(variant.scale);
         window.draw();
-        const ui::testing::Shot shot =
+        const ui::testing::renders::Shot shot =
             renders.shoot(harness, window, "batch-sheet", state, variant);
         const fw::Hsla card = fw::pack::theme_color(harness.app(), "background");
         for (const char* id : {"sheet-title", "sheet-ok", "sheet-cancel", "batch-add"}) {
@@ -69,7 +69,7 @@ TEST_F(BatchSheetRenders, EmptyAndFilled) {
     for (const auto& [state, list] :
          {std::pair{"empty", std::vector<std::filesystem::path>{}}, std::pair{"filled", files}}) {
         ui::testing::ViewWindow window = open(list);
-        for (const RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const RenderVariant& variant : ui::testing::renders::RENDER_VARIANTS) {
             shoot(window, state, variant);
         }
     }
@@ -82,4 +82,4 @@ TEST_F(BatchSheetRenders, InGerman) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::sheets
+}  // namespace sound_app::editor::sheets::batch

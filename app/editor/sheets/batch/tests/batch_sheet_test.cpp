@@ -14,7 +14,7 @@
 #include "base/tests/scratch_folder.hpp"
 #include "framework/testing/test_app.hpp"
 
-namespace sound_app::editor::sheets {
+namespace sound_app::editor::sheets::batch {
 namespace {
 
 using base::testing_support::ScratchFolder;
@@ -245,12 +245,12 @@ TEST(BatchSheetRules, ChosenNamesAreOnlyNamesAndLinksInsideAreNotFollowed) {
 TEST(BatchSheetRules, EveryLanguageKeepsThePlaceholders) {
     const auto english = batch_sheet_texts(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
-        EXPECT_EQ(i18n::placeholder_faults("batch sheet", english,
-                                           batch_sheet_texts(static_cast<i18n::Language>(l))),
+        EXPECT_EQ(ui::texts::placeholder_faults("batch sheet", english,
+                                                batch_sheet_texts(static_cast<i18n::Language>(l))),
                   std::vector<std::string>{})
             << l;
     }
 }
 
 }  // namespace
-}  // namespace sound_app::editor::sheets
+}  // namespace sound_app::editor::sheets::batch

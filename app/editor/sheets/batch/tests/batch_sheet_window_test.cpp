@@ -21,7 +21,7 @@
 #include "framework/testing/real_window/real_window.hpp"
 #include "framework/view/window_frame.hpp"
 
-namespace sound_app::editor::sheets {
+namespace sound_app::editor::sheets::batch {
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         const auto installed = ui::theme::install_program_themes(qt.app);
         ASSERT_TRUE(installed.has_value()) << installed.error();
-        ui::appearance::set_appearance(ui::appearance::Appearance::Light, qt.app);
+        ui::appearance::set_appearance(settings::Appearance::Light, qt.app);
         fw::qt::use_qt_window_services(qt.platform, &assets);
         auto opened = fw::pack::open_window(
             qt.app, {.title = "Batch", .size = {800, 1000}, .frameless = true, .app_id = "vantro"},
@@ -143,7 +143,7 @@ protected:
     }
 
     fw::qt::QtApp qt;
-    assets::Assets assets;
+    ui::assets::Assets assets;
     fw::WindowId handle{};
     fw::qt::QtWindow* window = nullptr;
     std::optional<fw::Entity<Page>> page;
@@ -195,4 +195,4 @@ TEST_F(BatchSheetWindow, OkHandsOnTheChoicesAndTheTypedTemplate) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::sheets
+}  // namespace sound_app::editor::sheets::batch

@@ -9,7 +9,7 @@
 #include "app/editor/view/canvas/canvas_items.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::canvas {
 namespace {
 
 TEST(CanvasItems, EachItemIsPaintedOffsetByTheOriginInsideTheCanvas) {
@@ -94,4 +94,4 @@ TEST(CanvasItems, PathsTakeATranslucentAncestorsOpacityOnce) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::canvas

@@ -14,7 +14,7 @@
 #include "app/editor/view/layout/main_layout.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view::testing {
+namespace sound_app::editor::view::layout::testing {
 
 using editor::testing::EditorFixture;
 
@@ -68,4 +68,4 @@ struct LayoutFixture : EditorFixture {
     std::vector<std::string> actions;
 };
 
-}  // namespace sound_app::editor::view::testing
+}  // namespace sound_app::editor::view::layout::testing

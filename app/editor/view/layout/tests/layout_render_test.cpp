@@ -10,12 +10,12 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 
 class LayoutRenders : public ::testing::Test {
 protected:
@@ -24,7 +24,8 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view view, std::string_view state,
                    const std::function<void(const Shot&, ViewWindow&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
             f.harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -140,4 +141,4 @@ TEST_F(LayoutRenders, RecordingOverlay) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

@@ -9,7 +9,7 @@
 
 #include "app/editor/view/layout/tests/layout_fixture.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 namespace {
 
 using testing::LayoutFixture;
@@ -128,12 +128,12 @@ TEST(MainLayout, TheGuideChecklistShowsTheFollowedGuideAndClosesIt) {
     f.open_file("a");
     ViewWindow window = f.open();
     EXPECT_FALSE(window.try_find({"guide"}));
-    learn::ActiveGuide guide{.id = std::make_shared<const std::string>("cut"),
-                             .performed = {},
-                             .title = "Cut a part",
-                             .steps = {{"select", "Select"}, {"cut", "Cut"}}};
+    guides::ActiveGuide guide{.id = std::make_shared<const std::string>("cut"),
+                              .performed = {},
+                              .title = "Cut a part",
+                              .steps = {{"select", "Select"}, {"cut", "Cut"}}};
     guide.insert("select");
-    f.app.set_global(learn::GuideState{.active = guide});
+    f.app.set_global(guides::GuideState{.active = guide});
     f.app.refresh_windows();
     window.draw();
     const auto card = window.find({"area", "guide"});
@@ -148,7 +148,7 @@ TEST(MainLayout, TheGuideChecklistShowsTheFollowedGuideAndClosesIt) {
     EXPECT_EQ(card.bounds().top(), area.top() + 12);
     EXPECT_EQ(card.bounds().right(), area.right() - 12);
     window.click(window.find({"guide", "close"}).point(0.5f, 0.5f));
-    EXPECT_FALSE(f.app.global<learn::GuideState>().active);
+    EXPECT_FALSE(f.app.global<guides::GuideState>().active);
     EXPECT_FALSE(window.try_find({"guide"}));
 }
 
@@ -187,4 +187,4 @@ TEST(RecordingOverlay, BarsFromMinusSixtyToZeroDecibelsNewestAtTheRight) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

@@ -13,7 +13,7 @@
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/time/time_text.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::layout {
 namespace {
 
 using testing::LayoutFixture;
@@ -111,7 +111,7 @@ TEST(StatusBar, WhatRunsOnTheDocumentAndTheMissingFiles) {
     });
     window.draw();
     EXPECT_EQ(window.find("status-busy").text(),
-              text::fill(i18n::AppTexts::current().working_on, {{"step", "Normalize"}}));
+              i18n::text::fill(app_texts::AppTexts::current().working_on, {{"step", "Normalize"}}));
     EXPECT_EQ(window.find("status-listening").text(), "Listening 50%");
     EXPECT_EQ(window.find("missing-chip").text(), "1 files missing, click to find");
     // A transcription of another document shows nothing here.
@@ -146,7 +146,7 @@ TEST(StatusBar, TheMissingChipLooksForTheFiles) {
 TEST(LayoutTexts, EveryLanguageCarriesTheEnglishPlaceholders) {
     const auto named = [](i18n::Language language) {
         const LayoutTexts& texts = LayoutTexts::of(language);
-        return std::vector<i18n::NamedText>{
+        return std::vector<ui::texts::NamedText>{
 #define I18N_TEXT(field, ...) {#field, texts.field},
 #include "app/editor/view/layout/layout_texts.def"
 #undef I18N_TEXT
@@ -154,8 +154,8 @@ TEST(LayoutTexts, EveryLanguageCarriesTheEnglishPlaceholders) {
     };
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);
-        EXPECT_EQ(i18n::placeholder_faults("LayoutTexts", named(i18n::Language::English),
-                                           named(language)),
+        EXPECT_EQ(ui::texts::placeholder_faults("LayoutTexts", named(i18n::Language::English),
+                                                named(language)),
                   std::vector<std::string>{})
             << i18n::language_code(language);
     }
@@ -165,4 +165,4 @@ TEST(LayoutTexts, EveryLanguageCarriesTheEnglishPlaceholders) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::layout

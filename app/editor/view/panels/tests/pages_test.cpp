@@ -16,7 +16,7 @@
 #include "app/editor/view/panels/quick_fixes.hpp"
 #include "app/editor/view/panels/tests/panel_fixture.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 // A session at 48000 Hz of one track of `kind` named "Lead", changed by
@@ -40,7 +40,7 @@ session::Insert insert_of(dsp::EffectKind kind, bool enabled = true) {
 
 class PagesTest : public RightPanelTest {
 protected:
-    ~PagesTest() override { settings::set_mode(Mode::Simple, core.app); }
+    ~PagesTest() override { ui::appearance::set_mode(Mode::Simple, core.app); }
 
     void select_first_track() {
         core.update([](Editor& editor, EditorContext& cx) {
@@ -110,7 +110,7 @@ TEST_F(PagesTest, LeftEffectsListTheCatalogueByModeAndDimWhatCannotRunLive) {
     const std::set<int> not_live{0, 1, 3, 4, 5, 10, 11, 13, 14, 26, 27, 28};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        settings::set_mode(c.mode, core.app);
+        ui::appearance::set_mode(c.mode, core.app);
         core.update([](Editor& editor, EditorContext& cx) {
             while (!editor.documents.empty()) {
                 editor.close_document(cx, 0);
@@ -202,7 +202,7 @@ TEST_F(PagesTest, FavouritesShowCountsDeleteOnlyTheirOwnAndDeletingAppliesNothin
 }
 
 TEST_F(PagesTest, TrackRackRowsMenuAndDuckingCardFollowTheSelectedTrack) {
-    settings::set_mode(Mode::Advanced, core.app);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     open(one_track_session(session::TrackKind::Music,
                            [](session::Track& track) {
                                track.inserts = {insert_of(dsp::EffectKind::Hum),
@@ -416,7 +416,7 @@ TEST_F(PagesTest, TheMixIsOnlyMovedFromAMeasuredLoudnessOffTarget) {
 }
 
 TEST_F(PagesTest, MixerSendsSitAtTheFloorWithoutARoomAndTheMasterHasAFader) {
-    settings::set_mode(Mode::Advanced, core.app);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     open(session_document(), "episode");
     set_tab(RightTab::Mixer);
     ViewWindow window = open_panel();
@@ -428,4 +428,4 @@ TEST_F(PagesTest, MixerSendsSitAtTheFloorWithoutARoomAndTheMasterHasAFader) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

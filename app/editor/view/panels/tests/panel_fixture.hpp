@@ -17,7 +17,7 @@
 #include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 
 using settings::Mode;
 using ui::testing::ViewHarness;
@@ -105,4 +105,4 @@ inline document::SharedAudio tone(std::size_t frames = 48000) {
     return *document::AudioData::create(48000, audio::AudioBuffer::Channels{std::move(samples)});
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

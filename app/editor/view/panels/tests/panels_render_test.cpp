@@ -14,17 +14,17 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 
 class PanelRenders : public RightPanelTest {
 protected:
     PanelRenders() { Renders::use_qt_services(harness); }
     ~PanelRenders() override {
-        settings::set_mode(Mode::Simple, core.app);
+        ui::appearance::set_mode(Mode::Simple, core.app);
         i18n::language::store(0);
         dsp::set_translate(nullptr);
     }
@@ -34,7 +34,8 @@ protected:
     // Every variant of the window's state; each shows ink in `inked`.
     void shoot_all(ViewWindow& window, std::string_view view, std::string_view state,
                    const fw::ElementId& inked, const char* panel = "right-panel") {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(view) + "-" + std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -99,7 +100,7 @@ TEST_F(PanelRenders, MarkersPage) {
 }
 
 TEST_F(PanelRenders, AnalysisPage) {
-    settings::set_mode(Mode::Advanced, core.app);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     set_tab(RightTab::Analysis);
     open(testing::file_with_markers(tone(48000 * 3), {}));
     ViewWindow window = open_panel();
@@ -110,7 +111,7 @@ TEST_F(PanelRenders, AnalysisPage) {
 }
 
 TEST_F(PanelRenders, MixerPage) {
-    settings::set_mode(Mode::Advanced, core.app);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     set_tab(RightTab::Mixer);
     open(session_document(), "episode");
     core.update([](Editor& editor, EditorContext&) {
@@ -175,7 +176,7 @@ TEST_F(PanelRenders, LeftPanelEffectsAndFavourites) {
     open(testing::file_with_markers(tone(48000 * 3), {}));
     ViewWindow window = open_left();
     shoot_all(window, "left-effects", "simple", fw::ElementId("fx", 0), "left-panel");
-    settings::set_mode(Mode::Advanced, core.app);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     open(session_document(), "episode");
     window.draw();
     shoot_all(window, "left-effects", "advanced-session", fw::ElementId("fx", 2), "left-panel");
@@ -199,8 +200,8 @@ TEST_F(PanelRenders, LeftPanelEffectsAndFavourites) {
 // every text wraps or fits inside its card.
 TEST_F(PanelRenders, GermanPages) {
     i18n::language::store(1);
-    dsp::set_translate(i18n::translate_effect_text);
-    settings::set_mode(Mode::Advanced, core.app);
+    dsp::set_translate(ui::texts::translate_effect_text);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     open(testing::file_with_markers(tone(48000 * 3), {}));
     ViewWindow window = open_panel();
     shoot_all(window, "fixes", "file-german", "loudness-status");
@@ -257,7 +258,7 @@ TEST_F(PanelRenders, GermanLeftPanel) {
 // the row (Effects never goes into More), the add-files button holds its
 // whole label, and the loudness target's control keeps to one line.
 TEST_F(PanelRenders, EveryLanguage) {
-    dsp::set_translate(i18n::translate_effect_text);
+    dsp::set_translate(ui::texts::translate_effect_text);
     open(testing::file_with_markers(tone(48000 * 187), {}), "take.wav");
     ViewWindow left = open_left();
     ViewWindow right = open_panel();
@@ -269,18 +270,19 @@ TEST_F(PanelRenders, EveryLanguage) {
         shoot_all(left, "files", "content-" + code, fw::ElementId("open-doc", 0), "left-panel");
         for (std::uint64_t tab = 0; tab < 3; ++tab) {
             if (left.try_find({"left-tabs", fw::ElementId(tab)})) {
-                EXPECT_TRUE(ui::testing::texts_inside(left, {"left-tabs", fw::ElementId(tab)}))
+                EXPECT_TRUE(
+                    ui::testing::renders::texts_inside(left, {"left-tabs", fw::ElementId(tab)}))
                     << "tab " << tab;
             } else {
                 ADD_FAILURE() << "tab " << tab << " went into More";
             }
         }
-        EXPECT_TRUE(ui::testing::texts_inside(left, {"add-files"}));
+        EXPECT_TRUE(ui::testing::renders::texts_inside(left, {"add-files"}));
         set_tab(RightTab::Fixes);
         shoot_all(right, "fixes", "file-" + code, "loudness-status");
-        EXPECT_TRUE(ui::testing::texts_inside(right, {"loudness-target-button"}));
+        EXPECT_TRUE(ui::testing::renders::texts_inside(right, {"loudness-target-button"}));
     }
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -17,7 +17,7 @@
 #include "app/editor/view/panels/texts.hpp"
 #include "app/ui/components/i18n/families.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::panels {
 namespace {
 
 using settings::Mode;
@@ -69,8 +69,8 @@ TEST(LoudnessStatus, JudgesLoudnessAndPeaksAgainstTheTarget) {
 TEST(PanelTexts, TheRepairIsNamedAsTheToolbarNamesIt) {
     for (std::size_t l = 0; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);
-        EXPECT_EQ(i18n::PanelTexts::of(language).fix_recording,
-                  i18n::AppTexts::of(language).fix_recording)
+        EXPECT_EQ(panels::PanelTexts::of(language).fix_recording,
+                  app_texts::AppTexts::of(language).fix_recording)
             << i18n::language_code(language);
     }
 }
@@ -151,7 +151,7 @@ TEST(SpectrumOutline, LogAxisEndsAtNyquistAndShortSpectraStillDraw) {
 TEST_F(RightPanelTest, SimpleModeShowsThreeTabsAdvancedAddsTheFourthByDocument) {
     ViewWindow window = open_panel();
     EXPECT_EQ(tab_labels(window), (std::vector<std::string>{"Fixes", "Effects", "Markers"}));
-    settings::set_mode(Mode::Advanced, core.app);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     window.draw();
     EXPECT_EQ(tab_labels(window),
               (std::vector<std::string>{"Fixes", "Effects", "Markers", "Analysis"}));
@@ -159,11 +159,11 @@ TEST_F(RightPanelTest, SimpleModeShowsThreeTabsAdvancedAddsTheFourthByDocument) 
     window.draw();
     EXPECT_EQ(tab_labels(window),
               (std::vector<std::string>{"Fixes", "Effects", "Markers", "Mixer"}));
-    settings::set_mode(Mode::Simple, core.app);
+    ui::appearance::set_mode(Mode::Simple, core.app);
 }
 
 TEST_F(RightPanelTest, MixerNotOfferedAnyMoreLandsOnFixes) {
-    settings::set_mode(Mode::Advanced, core.app);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     open(session_document(), "episode");
     ViewWindow window = open_panel();
     window.click(window.find("right-tabs").children().back().point(0.5f, 0.5f));
@@ -173,11 +173,11 @@ TEST_F(RightPanelTest, MixerNotOfferedAnyMoreLandsOnFixes) {
     window.draw();
     EXPECT_EQ(core.read().panels.right_tab, RightTab::Fixes);
     EXPECT_FALSE(window.try_find({"mixer-page"}));
-    settings::set_mode(Mode::Simple, core.app);
+    ui::appearance::set_mode(Mode::Simple, core.app);
 }
 
 TEST_F(RightPanelTest, MeasuringSilenceShowsTheUnmeasurableStateThroughTheEditor) {
-    settings::set_mode(Mode::Advanced, core.app);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     open_file(48000, 0.0f);
     set_tab(RightTab::Analysis);
     ViewWindow window = open_panel();
@@ -194,7 +194,7 @@ TEST_F(RightPanelTest, MeasuringSilenceShowsTheUnmeasurableStateThroughTheEditor
     EXPECT_EQ(window.find("loudness-status").text(), "Too quiet to measure");
     EXPECT_EQ(window.find("loudness-number").text(), "-");
     EXPECT_FALSE(window.try_find({"true-peak-line"}));
-    settings::set_mode(Mode::Simple, core.app);
+    ui::appearance::set_mode(Mode::Simple, core.app);
 }
 
 TEST_F(RightPanelTest, FixesPageMeasuresTheWholeFileByItselfAndPicksATarget) {
@@ -248,7 +248,7 @@ TEST_F(RightPanelTest, NoMarkersShowsTheHint) {
 }
 
 TEST_F(RightPanelTest, AMixerFaderSendsTheLiveVolumeCommand) {
-    settings::set_mode(Mode::Advanced, core.app);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
     open(session_document(), "episode");
     set_tab(RightTab::Mixer);
     ViewWindow window = open_panel();
@@ -262,7 +262,7 @@ TEST_F(RightPanelTest, AMixerFaderSendsTheLiveVolumeCommand) {
               core.log->end());
     const session::Session& session = *core.read().active_document()->history.session();
     EXPECT_LT((*session.tracks).front()->strip.volume_db, 0.0f);
-    settings::set_mode(Mode::Simple, core.app);
+    ui::appearance::set_mode(Mode::Simple, core.app);
 }
 
 TEST(LengthAndRate, WholeSecondsAndKilohertz) {
@@ -352,12 +352,13 @@ TEST_F(LeftPanelTest, DocumentRowsShowTheirLineAndAClickActivates) {
 }
 
 TEST(PanelTexts, PlaceholdersAgreeInEveryLanguage) {
-    const auto english = i18n::panel_texts(i18n::Language::English);
+    const auto english = panels::panel_texts(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
-        const auto other = i18n::panel_texts(static_cast<i18n::Language>(l));
-        EXPECT_EQ(i18n::placeholder_faults("panels", english, other), std::vector<std::string>{});
+        const auto other = panels::panel_texts(static_cast<i18n::Language>(l));
+        EXPECT_EQ(ui::texts::placeholder_faults("panels", english, other),
+                  std::vector<std::string>{});
     }
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::panels

@@ -6,7 +6,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::rows {
 namespace {
 
 using ui::testing::ViewHarness;
@@ -54,4 +54,4 @@ TEST(Caption, ALongHintWrapsInsideTheLeftPanel) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::rows

@@ -75,7 +75,7 @@ TEST(TickLabel, EveryStepOfTheListOnItsFirstTicks) {
 }  // namespace
 }  // namespace sound_app::editor::view::ruler
 
-namespace sound_app::editor {
+namespace sound_app::editor::view::ruler {
 namespace {
 
 session::SharedList<session::Track> tracks_of(const std::vector<session::TrackKind>& kinds) {
@@ -120,4 +120,4 @@ TEST(TrackColour, ADialogueTrackInsertedInFrontShiftsTheOthers) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor
+}  // namespace sound_app::editor::view::ruler

@@ -18,9 +18,9 @@
 namespace sound_app::editor::view {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 
 constexpr std::uint32_t RATE = 48000;
 constexpr std::size_t SECONDS = 8;
@@ -103,7 +103,8 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view state,
                    const std::function<void(const Shot&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -115,13 +116,13 @@ protected:
 
     ViewWindow window() {
         return harness.open({960, 420}, [this](fw::Window& w, fw::App& a) {
-            return fw::div().size_full().child(waveform_view(*f.editor, w, a));
+            return fw::div().size_full().child(waveform::waveform_view(*f.editor, w, a));
         });
     }
 
     // The window's y of the spectrum row showing `hz`.
     float y_of(double hz) const {
-        const WaveRows rows = wave_rows(420, 1, true);
+        const waveform::WaveRows rows = waveform::wave_rows(420, 1, true);
         const double h = std::floor(rows.spectrum_height - 1);
         return *rows.spectrum_top + 1 + static_cast<float>(SpectrumAxis(RATE).height_of(hz) * h);
     }

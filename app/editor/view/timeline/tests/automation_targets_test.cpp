@@ -4,7 +4,7 @@
 
 #include "app/ui/components/i18n/families.hpp"
 
-namespace automation {
+namespace sound_app::editor::view::timeline::automation_targets {
 namespace {
 
 session::Insert insert_of(std::size_t variant) {
@@ -23,7 +23,7 @@ std::size_t variant_of() {
 
 std::vector<std::string> labels_of(std::span<const session::Insert> inserts) {
     std::vector<std::string> labels;
-    for (const Target& target : targets_of(inserts)) {
+    for (const automation::Target& target : targets_of(inserts)) {
         labels.push_back(parameter_label(inserts, target));
     }
     return labels;
@@ -85,7 +85,7 @@ TEST(AutomationTargets, OccurrencesCountEarlierInsertsOfTheSameKind) {
         SCOPED_TRACE(between);
         const std::vector<session::Insert> inserts{insert_of(compressor), insert_of(between),
                                                    insert_of(compressor)};
-        const std::vector<Target> targets = targets_of(inserts);
+        const std::vector<automation::Target> targets = targets_of(inserts);
         const std::size_t middle = between == reverb ? 6 : 0;
         ASSERT_EQ(targets.size(), 2 + 6 + middle + 6);
         for (std::size_t i = 2; i < 8; ++i) {
@@ -117,29 +117,29 @@ TEST(AutomationTargets, AnOffInsertStillOffersItsParameters) {
 TEST(AutomationLabels, ATargetWhoseInsertIsGoneIsEmpty) {
     const std::size_t compressor = variant_of<session::Compressor>();
     const std::vector<session::Insert> one{insert_of(compressor)};
-    const Target second{.kind = TargetKind::EffectParameter,
-                        .effect_kind = compressor,
-                        .occurrence = 1,
-                        .parameter = 0};
+    const automation::Target second{.kind = automation::TargetKind::EffectParameter,
+                                    .effect_kind = compressor,
+                                    .occurrence = 1,
+                                    .parameter = 0};
     EXPECT_EQ(parameter_label(one, second), "");
-    const Target first{.kind = TargetKind::EffectParameter,
-                       .effect_kind = compressor,
-                       .occurrence = 0,
-                       .parameter = 0};
+    const automation::Target first{.kind = automation::TargetKind::EffectParameter,
+                                   .effect_kind = compressor,
+                                   .occurrence = 0,
+                                   .parameter = 0};
     EXPECT_EQ(parameter_label(one, first), "Even out volume: Threshold");
     EXPECT_EQ(parameter_label({}, first), "");  // the only compressor removed
-    const Target past{.kind = TargetKind::EffectParameter,
-                      .effect_kind = compressor,
-                      .occurrence = 0,
-                      .parameter = 99};
+    const automation::Target past{.kind = automation::TargetKind::EffectParameter,
+                                  .effect_kind = compressor,
+                                  .occurrence = 0,
+                                  .parameter = 99};
     EXPECT_EQ(parameter_label(one, past), "");
 }
 
 TEST(TimelineTexts, EveryLanguageCarriesTheEnglishPlaceholders) {
-    using sound_app::editor::view::TimelineTexts;
+    using timeline::TimelineTexts;
     const auto named = [](i18n::Language language) {
         const TimelineTexts& texts = TimelineTexts::of(language);
-        return std::vector<i18n::NamedText>{
+        return std::vector<ui::texts::NamedText>{
 #define I18N_TEXT(field, ...) {#field, texts.field},
 #include "app/editor/view/timeline/timeline_texts.def"
 #undef I18N_TEXT
@@ -147,12 +147,12 @@ TEST(TimelineTexts, EveryLanguageCarriesTheEnglishPlaceholders) {
     };
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);
-        EXPECT_EQ(i18n::placeholder_faults("TimelineTexts", named(i18n::Language::English),
-                                           named(language)),
+        EXPECT_EQ(ui::texts::placeholder_faults("TimelineTexts", named(i18n::Language::English),
+                                                named(language)),
                   std::vector<std::string>{})
             << i18n::language_code(language);
     }
 }
 
 }  // namespace
-}  // namespace automation
+}  // namespace sound_app::editor::view::timeline::automation_targets

@@ -28,12 +28,12 @@ using testing::session_of;
 struct SessionFixture : testing::SessionFixture {
     explicit SessionFixture(session::Session session)
         : testing::SessionFixture(std::move(session)) {
-        app.set_global(view::SoundCanvas{
+        app.set_global(view::canvas::SoundCanvas{
             .bounds = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1200.0f, .height = 800.0f}});
     }
 };
-using view::lane_index_at;
-using view::lane_top;
+using view::timeline::lane_index_at;
+using view::timeline::lane_top;
 
 // A pointer move in window pixels while a button is held.
 struct Pointer {
@@ -50,11 +50,11 @@ void drag(Editor& editor, EditorContext& cx, const Pointer& pointer) {
         return;
     }
     const OpenDocument* document = editor.active_document();
-    const view::DragReader read = document != nullptr && document->history.is_session()
-                                      ? view::timeline_drag_point
-                                      : view::waveform_drag_point;
-    if (const auto point =
-            read(editor, view::canvas_bounds(cx.app()), {pointer.x, pointer.y}, pointer.freely)) {
+    const view::canvas::DragReader read = document != nullptr && document->history.is_session()
+                                              ? view::timeline::timeline_drag_point
+                                              : view::waveform::waveform_drag_point;
+    if (const auto point = read(editor, view::canvas::canvas_bounds(cx.app()),
+                                {pointer.x, pointer.y}, pointer.freely)) {
         editor.drag_gesture(cx, *point);
     }
 }
@@ -62,7 +62,7 @@ void drag(Editor& editor, EditorContext& cx, const Pointer& pointer) {
 // The fixture's timeline shows 100 frames per pixel from frame 0, its lanes
 // starting at x = 232 and y = 44.
 float x_of(std::uint64_t frame) {
-    return view::session_view::HEADER_WIDTH + static_cast<float>(frame) / 100.0f;
+    return view::timeline::session_view::HEADER_WIDTH + static_cast<float>(frame) / 100.0f;
 }
 
 // Track 0: the dragged clip at 10000 (1000 long); track 1: a clip at 30000
@@ -159,8 +159,8 @@ TEST(Gestures, MovingAClipOnAMusicTrackTellsTheGuideAtTheRelease) {
     session::Session session = snapping_session();
     session::Track::make_mut(session.tracks_mut()[0]).kind = session::TrackKind::Music;
     SessionFixture fx(std::move(session));
-    fx.app.set_global(learn::GuideState{
-        .active = learn::ActiveGuide{std::make_shared<const std::string>("sound-music"), {}}});
+    fx.app.set_global(guides::GuideState{
+        .active = guides::ActiveGuide{std::make_shared<const std::string>("sound-music"), {}}});
     const std::uint64_t id = fx.clip_id(0, 0);
     fx.update([&](Editor& editor, EditorContext& cx) {
         Selection selection;
@@ -170,7 +170,7 @@ TEST(Gestures, MovingAClipOnAMusicTrackTellsTheGuideAtTheRelease) {
         drag(editor, cx, {.x = x_of(20000), .y = 60.0f});
         editor.end_gesture(cx);
     });
-    EXPECT_TRUE(fx.app.global<learn::GuideState>().active->contains("music"));
+    EXPECT_TRUE(fx.app.global<guides::GuideState>().active->contains("music"));
     EXPECT_FALSE(fx.document().history.coalesce_time);
 }
 
@@ -181,7 +181,7 @@ TEST(Gestures, OnlyALeftButtonDragWithAGestureAndKnownCanvasDoesAnything) {
         drag(editor, cx, {.x = x_of(20000), .y = 60.0f});
         editor.drag = Gesture{.kind = GestureKind::MoveClip, .clip_id = id};
         drag(editor, cx, {.x = x_of(20000), .y = 60.0f, .pressed = fw::MouseButton::Right});
-        cx.app().default_global<view::SoundCanvas>().bounds.known = false;
+        cx.app().default_global<view::canvas::SoundCanvas>().bounds.known = false;
         drag(editor, cx, {.x = x_of(20000), .y = 60.0f});
     });
     EXPECT_EQ(fx.clip(0, 0).start, 10000u);
@@ -296,15 +296,16 @@ struct FileFixture : testing::EditorFixture {
                 OpenDocument::NO_TASK);
             editor.active_document()->view.frames_per_pixel = 48.0;
         });
-        app.set_global(view::SoundCanvas{
+        app.set_global(view::canvas::SoundCanvas{
             .bounds = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1000.0f, .height = 800.0f}});
-        app.set_global(learn::GuideState{
-            .active = learn::ActiveGuide{std::make_shared<const std::string>("sound-basics"), {}}});
+        app.set_global(
+            guides::GuideState{.active = guides::ActiveGuide{
+                                   std::make_shared<const std::string>("sound-basics"), {}}});
         log->clear();
     }
     const OpenDocument& document() const { return *read().active_document(); }
     bool guide_saw(std::string_view action) {
-        return app.global<learn::GuideState>().active->contains(action);
+        return app.global<guides::GuideState>().active->contains(action);
     }
 };
 
@@ -316,7 +317,7 @@ void show_spectrum(FileFixture& fx) {
 TEST(Gestures, ABandDragOnTheSpectrumSpansLogarithmicallyFromNyquistTo40Hz) {
     FileFixture fx;
     show_spectrum(fx);
-    const auto layout = view::file_rows(fx.read(), view::canvas_bounds(fx.app));
+    const auto layout = view::waveform::file_rows(fx.read(), view::canvas::canvas_bounds(fx.app));
     ASSERT_TRUE(layout);
     ASSERT_TRUE(layout->spectrum_top);
     EXPECT_FLOAT_EQ(layout->channel_height, 0.42f * 732.0f / 2.0f);
@@ -433,7 +434,7 @@ TEST_P(DrawStep, APointIsAddedOnlyTwoPixelsFromTheLastOnAShownSpectrum) {
         EXPECT_FALSE(selection.band);
         return;
     }
-    const auto layout = *view::file_rows(fx.read(), view::canvas_bounds(fx.app));
+    const auto layout = *view::waveform::file_rows(fx.read(), view::canvas::canvas_bounds(fx.app));
     const float height = (y - *layout.spectrum_top) / layout.spectrum_height;
     ASSERT_EQ(selection.region->points.size(), 1u);
     const RegionPoint point = selection.region->points[0];
@@ -454,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(Gestures, DrawStep, ::testing::ValuesIn(DRAW_STEP_CASES
 TEST(Gestures, AStrokeGrowsTheSelectionToItsPointsAndMarginsWithoutAnUndoStep) {
     FileFixture fx;
     show_spectrum(fx);
-    const auto layout = *view::file_rows(fx.read(), view::canvas_bounds(fx.app));
+    const auto layout = *view::waveform::file_rows(fx.read(), view::canvas::canvas_bounds(fx.app));
     const auto y_at = [&](float height) {
         return *layout.spectrum_top + height * layout.spectrum_height;
     };
@@ -671,8 +672,8 @@ TEST(Gestures, ARangeDragScrollsOnlyWithinEightPixelsOfAnEdgeOfTheView) {
     FileFixture fx;  // the view 800 pixels wide
     for (const EdgeCase c : {EdgeCase{792.0f, ViewEdge::None}, EdgeCase{792.1f, ViewEdge::Right},
                              EdgeCase{7.9f, ViewEdge::Left}, EdgeCase{8.0f, ViewEdge::None}}) {
-        const auto point = view::waveform_drag_point(fx.read(), view::canvas_bounds(fx.app),
-                                                     {c.x, 300.0f}, DragFreely::No);
+        const auto point = view::waveform::waveform_drag_point(
+            fx.read(), view::canvas::canvas_bounds(fx.app), {c.x, 300.0f}, DragFreely::No);
         ASSERT_TRUE(point);
         EXPECT_EQ(point->edge, c.edge) << c.x;
     }

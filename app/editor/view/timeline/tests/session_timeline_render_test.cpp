@@ -13,12 +13,12 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 
 class TimelineRenders : public ::testing::Test {
 protected:
@@ -26,7 +26,8 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view state,
                    const std::function<void(const Shot&, ViewWindow&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -148,11 +149,11 @@ TEST_F(TimelineRenders, GermanHeaders) {
         }
     };
     shoot_all(w, "german-simple", check);
-    settings::set_mode(settings::Mode::Advanced, f.app);
+    ui::appearance::set_mode(settings::Mode::Advanced, f.app);
     shoot_all(w, "german-advanced", check);
-    settings::set_mode(settings::Mode::Simple, f.app);
+    ui::appearance::set_mode(settings::Mode::Simple, f.app);
     i18n::language::store(0);
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

@@ -15,7 +15,7 @@
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 namespace {
 
 using editor::testing::EditorFixture;
@@ -31,22 +31,24 @@ TimelineInput input_of(const session::Session& session, double zoom = 100) {
 
 std::size_t count_handles(const TimelinePicture& picture) {
     return static_cast<std::size_t>(
-        std::ranges::count_if(picture.items, [](const CanvasItem& item) {
-            const auto* quad = std::get_if<QuadItem>(&item);
+        std::ranges::count_if(picture.items, [](const canvas::CanvasItem& item) {
+            const auto* quad = std::get_if<canvas::QuadItem>(&item);
             return quad != nullptr && quad->radius == 2 && quad->bounds.size.width == 8;
         }));
 }
 
 std::size_t count_images(const TimelinePicture& picture) {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        picture.items,
-        [](const CanvasItem& item) { return std::holds_alternative<ImageItem>(item); }));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(picture.items, [](const canvas::CanvasItem& item) {
+            return std::holds_alternative<canvas::ImageItem>(item);
+        }));
 }
 
 std::size_t count_polygons(const TimelinePicture& picture) {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        picture.items,
-        [](const CanvasItem& item) { return std::holds_alternative<PolygonItem>(item); }));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(picture.items, [](const canvas::CanvasItem& item) {
+            return std::holds_alternative<canvas::PolygonItem>(item);
+        }));
 }
 
 session::Session one_clip(std::uint64_t length, std::uint64_t fade_in = 0, float gain = 0) {
@@ -66,20 +68,22 @@ TEST(TimelinePicture, HandlesShowOnClipsWiderThanThirtyPixels) {
     };
     for (const Case c : {Case{2000, 0}, Case{3100, 2}}) {
         const session::Session session = one_clip(c.length);
-        TileCache cache;
+        waveform::TileCache cache;
         EXPECT_EQ(count_handles(timeline_picture(input_of(session), cache)), c.handles) << c.length;
     }
 }
 
 TEST(TimelinePicture, FadesUnderAPixelDrawNoTriangle) {
-    TileCache cache;
+    waveform::TileCache cache;
     const session::Session thin = one_clip(48000, 50);
     EXPECT_EQ(count_images(timeline_picture(input_of(thin), cache)), 0u);
     const session::Session wide = one_clip(48000, 4800);
     const TimelinePicture picture = timeline_picture(input_of(wide), cache);
     ASSERT_EQ(count_images(picture), 1u) << "the clip has no audio: the image is the fade's";
-    const auto& shade = std::get<ImageItem>(*std::ranges::find_if(
-        picture.items, [](const auto& item) { return std::holds_alternative<ImageItem>(item); }));
+    const auto& shade =
+        std::get<canvas::ImageItem>(*std::ranges::find_if(picture.items, [](const auto& item) {
+            return std::holds_alternative<canvas::ImageItem>(item);
+        }));
     EXPECT_EQ(shade.bounds.origin.x, 232);
     EXPECT_EQ(shade.bounds.size.width, 48);
     EXPECT_EQ(shade.bounds.size.height, 81);
@@ -94,11 +98,11 @@ struct ClipLook {
 };
 std::vector<ClipLook> clip_looks(const TimelinePicture& picture) {
     std::vector<ClipLook> looks;
-    for (const CanvasItem& item : picture.items) {
-        if (const auto* quad = std::get_if<QuadItem>(&item);
+    for (const canvas::CanvasItem& item : picture.items) {
+        if (const auto* quad = std::get_if<canvas::QuadItem>(&item);
             quad != nullptr && quad->radius == 8 && quad->bounds.size.height == 84) {
             looks.push_back({quad->colour, {}});
-        } else if (const auto* image = std::get_if<ImageItem>(&item);
+        } else if (const auto* image = std::get_if<canvas::ImageItem>(&item);
                    image != nullptr && !looks.empty() &&
                    image->bounds.size.height == session_view::TILE_HEIGHT) {
             looks.back().tiles.push_back(image->image.format());
@@ -139,12 +143,12 @@ TEST(TimelinePicture, AClipAloneIsOpaqueInTheColourItsBodyShowsOverTheLane) {
     input.colours.canvas = fw::hex("#F4F5F7");
     input.colours.selected_row = fw::hex("#DC2626");
     const session::Track& track = *(*session.tracks)[0];
-    const fw::Hsla clip = track_colour(session.tracks, track.id, track.kind).opacity(0.18f);
+    const fw::Hsla clip = ruler::track_colour(session.tracks, track.id, track.kind).opacity(0.18f);
     // 480 px long at 200 frames a pixel: two tiles of 256 px each.
     // Opaque tiles of few colours are kept as indices into them.
     const std::vector<fw::PixelFormat> opaque(2, fw::PixelFormat::Indexed8);
     const std::vector<fw::PixelFormat> clear(2, fw::PixelFormat::Bgra8Premultiplied);
-    TileCache cache;
+    waveform::TileCache cache;
 
     std::vector<ClipLook> looks = clip_looks(timeline_picture(input, cache));
     ASSERT_EQ(looks.size(), 4u);
@@ -167,7 +171,7 @@ TEST(TimelinePicture, AClipAloneIsOpaqueInTheColourItsBodyShowsOverTheLane) {
 }
 
 TEST(TimelinePicture, ClipLabelsNameTheGainAndMissingFiles) {
-    TileCache cache;
+    waveform::TileCache cache;
     const session::Session quieter = one_clip(48000, 0, -3);
     EXPECT_EQ(timeline_picture(input_of(quieter), cache).labels.front().text, "voice  -3.0 dB");
     const session::Session nearly = one_clip(48000, 0, 0.04f);
@@ -184,7 +188,7 @@ TEST(TimelinePicture, MarkersFromTheTimeOriginToBeforeTheRightEdge) {
     session::Session session = one_clip(48000);
     session.markers = session::into_shared<session::Marker>(
         {{"at origin", 0, 0, ""}, {"at edge", 96800, 0, ""}, {"inside", 50000, 0, ""}});
-    TileCache cache;
+    waveform::TileCache cache;
     const TimelinePicture picture = timeline_picture(input_of(session), cache);
     ASSERT_EQ(picture.flags.size(), 2u);
     EXPECT_EQ(picture.flags[0].left, 232);
@@ -199,7 +203,7 @@ TEST(TimelinePicture, MarkerNamesEndBeforeTheNextFlag) {
                                                              {"Interview", 432000, 0, ""},
                                                              {"Transition", 360000, 0, ""},
                                                              {"Same place", 432000, 0, ""}});
-    TileCache cache;
+    waveform::TileCache cache;
     const TimelinePicture picture = timeline_picture(input_of(session, 1000), cache);
     ASSERT_EQ(picture.flags.size(), 4u);
     struct Case {
@@ -208,8 +212,8 @@ TEST(TimelinePicture, MarkerNamesEndBeforeTheNextFlag) {
     };
     // Transition at x 592 before Interview at 664; of the two at one
     // place the later in the list keeps its name.
-    for (const Case c :
-         {Case{0, MARKER_NAME_WIDTH}, Case{1, 0}, Case{2, 58}, Case{3, MARKER_NAME_WIDTH}}) {
+    for (const Case c : {Case{0, waveform::MARKER_NAME_WIDTH}, Case{1, 0}, Case{2, 58},
+                         Case{3, waveform::MARKER_NAME_WIDTH}}) {
         EXPECT_EQ(picture.flags[c.flag].index, c.flag);
         EXPECT_EQ(picture.flags[c.flag].name_width, c.name_width) << picture.flags[c.flag].name;
     }
@@ -222,7 +226,7 @@ TEST(TimelinePicture, ARecordingFromLeftOfTheViewKeepsItsLabelAtTheOrigin) {
     input.scroll = 20000;
     input.playhead = 60000;
     input.take = LiveTake{(*session.tracks)[0]->id, 10000, peaks};
-    TileCache cache;
+    waveform::TileCache cache;
     const TimelinePicture picture = timeline_picture(input, cache);
     const auto label =
         std::ranges::find(picture.labels, TimelineLabel::Kind::Recording, &TimelineLabel::kind);
@@ -238,7 +242,7 @@ TEST(TimelinePicture, TilesAreMadeOnceAndReused) {
     for (std::uint64_t id : made.media_ids) {
         input.media[id] = {audio.get(), nullptr, 0, std::nullopt};
     }
-    TileCache cache;
+    waveform::TileCache cache;
     const TimelinePicture first = timeline_picture(input, cache);
     EXPECT_GT(first.tiles_drawn, 0u);
     const std::size_t stored = cache.size();
@@ -249,8 +253,8 @@ TEST(TimelinePicture, TilesAreMadeOnceAndReused) {
 
 std::vector<std::uint64_t> image_serials(const TimelinePicture& picture) {
     std::vector<std::uint64_t> serials;
-    for (const CanvasItem& item : picture.items) {
-        if (const auto* image = std::get_if<ImageItem>(&item)) {
+    for (const canvas::CanvasItem& item : picture.items) {
+        if (const auto* image = std::get_if<canvas::ImageItem>(&item)) {
             serials.push_back(image->image.serial());
         }
     }
@@ -273,7 +277,7 @@ TEST(TimelinePicture, AClipWhoseSummaryIsNotReadyKeepsItsLastImage) {
         }
         return input;
     };
-    TileCache cache;
+    waveform::TileCache cache;
     const TimelinePicture drawn = timeline_picture(with_media(400, *before, &summary, {}), cache);
     ASSERT_GT(drawn.tiles_drawn, 0u);
     const std::size_t stored = cache.size();
@@ -459,7 +463,7 @@ TEST(TimelineMarkers, AFlagSaysWhatADragAndAClickDo) {
     EXPECT_FALSE(window.try_find({"tip-label"}));
     window.hover(window.find({fw::ElementId("session-marker", 0)}).point(0.5f, 0.5f));
     harness.app().advance_clock(std::chrono::milliseconds(600));
-    EXPECT_EQ(window.find("tip-label").text(), WaveTexts::current().flag_tip);
+    EXPECT_EQ(window.find("tip-label").text(), waveform::WaveTexts::current().flag_tip);
 }
 
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

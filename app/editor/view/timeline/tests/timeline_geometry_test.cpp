@@ -15,7 +15,7 @@ namespace {
 
 using testing::session_of;
 using testing::SessionFixture;
-using view::ClipHit;
+using view::timeline::ClipHit;
 
 // The first track's automation area starts below its 100-pixel clip lane.
 constexpr float AREA_TOP = 144.0f;
@@ -44,9 +44,10 @@ void press(SessionFixture& fx, float x, float y, std::uint32_t clicks,
         const OpenDocument& document = *editor.active_document();
         const session::Track& track = *(*document.history.session()->tracks)[0];
         editor.edit_automation(
-            cx, 1, target, view::automation_point_at(track, target, document.view, x, y, AREA_TOP),
-            view::timeline_frame_at(document.view, x), view::automation_height_at(y, AREA_TOP),
-            clicks);
+            cx, 1, target,
+            view::timeline::automation_point_at(track, target, document.view, x, y, AREA_TOP),
+            view::timeline::timeline_frame_at(document.view, x),
+            view::timeline::automation_height_at(y, AREA_TOP), clicks);
     });
 }
 
@@ -133,7 +134,7 @@ TEST(AutomationPoints, RemovingTheLastPointOfAnEffectLaneRemovesTheLane) {
     track.inserts[1].automation[0].points = {
         {0, (range.min + range.max) / 2.0f, session::Curve::Linear}};
     SessionFixture fx(std::move(session));
-    press(fx, view::session_view::HEADER_WIDTH, AREA_TOP + 6.0f + 22.0f, 2, second_gain);
+    press(fx, view::timeline::session_view::HEADER_WIDTH, AREA_TOP + 6.0f + 22.0f, 2, second_gain);
     EXPECT_TRUE((*fx.session().tracks)[0]->inserts[1].automation.empty());
     EXPECT_EQ(fx.last_label(), texts::EFFECT_POINT);
 }
@@ -199,7 +200,7 @@ class ClipHits : public ::testing::TestWithParam<HitCase> {};
 TEST_P(ClipHits, NameTheClipAndItsPart) {
     const HitCase& c = GetParam();
     SessionFixture fx = clip_fixture();
-    const ClipHit hit = view::clip_at_point(fx.read(), c.x, c.y);
+    const ClipHit hit = view::timeline::clip_at_point(fx.read(), c.x, c.y);
     EXPECT_EQ(hit.part, c.part);
     if (c.part != ClipHit::Part::Nothing) {
         EXPECT_EQ(hit.clip_id, fx.clip_id(c.track, c.clip));
@@ -212,23 +213,24 @@ INSTANTIATE_TEST_SUITE_P(AutomationPoints, ClipHits, ::testing::ValuesIn(HIT_CAS
 
 TEST(DropLanes, ThePointerFindsItsLaneOnceTheCanvasIsPlaced) {
     editor::testing::SessionFixture fx(editor::testing::session_of({{}, {}}));
-    view::CanvasBounds canvas{
+    view::canvas::CanvasBounds canvas{
         .known = true, .x = 0.0f, .y = 100.0f, .width = 800.0f, .height = 400.0f};
     // 100 (canvas) + 44 (ruler) + 150 is inside the second lane of 100 px.
-    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 294.0f), 1u);
-    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 190.0f), 0u);
-    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 120.0f), std::nullopt) << "on the ruler";
-    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 400.0f), std::nullopt)
+    EXPECT_EQ(view::timeline::lane_under_pointer(fx.read(), canvas, 294.0f), 1u);
+    EXPECT_EQ(view::timeline::lane_under_pointer(fx.read(), canvas, 190.0f), 0u);
+    EXPECT_EQ(view::timeline::lane_under_pointer(fx.read(), canvas, 120.0f), std::nullopt)
+        << "on the ruler";
+    EXPECT_EQ(view::timeline::lane_under_pointer(fx.read(), canvas, 400.0f), std::nullopt)
         << "below the last";
     canvas.known = false;
-    EXPECT_EQ(view::lane_under_pointer(fx.read(), canvas, 294.0f), std::nullopt);
+    EXPECT_EQ(view::timeline::lane_under_pointer(fx.read(), canvas, 294.0f), std::nullopt);
 }
 
 TEST(DropLanes, NoDocumentHasNoLane) {
     editor::testing::EditorFixture empty;
-    const view::CanvasBounds canvas{
+    const view::canvas::CanvasBounds canvas{
         .known = true, .x = 0.0f, .y = 100.0f, .width = 800.0f, .height = 400.0f};
-    EXPECT_EQ(view::lane_under_pointer(empty.read(), canvas, 294.0f), std::nullopt);
+    EXPECT_EQ(view::timeline::lane_under_pointer(empty.read(), canvas, 294.0f), std::nullopt);
 }
 
 TEST(AutomationPoints, TheSelectedTrackRecordIsACopyOfTheNamedTrack) {

@@ -13,7 +13,7 @@
 #include "app/editor/view/timeline/tests/timeline_fixture.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::timeline {
 namespace {
 
 using commands::delete_track;
@@ -32,7 +32,7 @@ using editor::testing::session_of;
 struct SessionFixture : editor::testing::SessionFixture {
     explicit SessionFixture(session::Session session)
         : editor::testing::SessionFixture(std::move(session)) {
-        app.set_global(SoundCanvas{
+        app.set_global(canvas::SoundCanvas{
             .bounds = {.known = true, .x = 0.0f, .y = 0.0f, .width = 1200.0f, .height = 800.0f}});
     }
 };
@@ -344,4 +344,4 @@ TEST(ScriptedTimeline, ScrolledLanesCullTheirHeaders) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::timeline

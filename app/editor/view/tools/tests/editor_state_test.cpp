@@ -13,7 +13,7 @@
 #include "app/editor/view/transport/transport_bar.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::tools {
 namespace {
 
 using namespace std::chrono_literals;
@@ -30,7 +30,9 @@ protected:
         fixture.reset();
         ::unsetenv("SOUND_NO_AUDIO");
     }
-    TransportState transport() { return transport_state(fixture->read(), fixture->app); }
+    transport::TransportState transport() {
+        return transport::transport_state(fixture->read(), fixture->app);
+    }
     ToolStripState strip() { return tool_strip_state(fixture->read(), fixture->app); }
 
     std::optional<PlayFixture> fixture;
@@ -48,7 +50,7 @@ TEST_F(EditorState, TheTransportFollowsTheDocumentAndThePlayer) {
     fixture->update([](Editor& e, EditorContext& cx) { play::play_pause(e, cx); });
     fixture->app.run_until_parked();
     fixture->app.advance_clock(1s);
-    const TransportState playing = transport();
+    const transport::TransportState playing = transport();
     EXPECT_TRUE(playing.playing);
     EXPECT_FALSE(playing.recording());
     ASSERT_TRUE(playing.loudness);
@@ -125,7 +127,7 @@ TEST_F(EditorState, TheComparisonUndoesAndRedoesTheRepair) {
     fixture->open(play::testing::file_document(audio));
     fixture->update([&](Editor& e, EditorContext&) {
         OpenDocument& document = *e.active_document();
-        document.history.push(history::Label::fixed(i18n::AppTexts::current().fix_recording),
+        document.history.push(history::Label::fixed(app_texts::AppTexts::current().fix_recording),
                               document::Document(document::File{audio, {}}), {}, {});
     });
     ui::testing::ViewHarness harness(fixture->app);
@@ -147,4 +149,4 @@ TEST_F(EditorState, TheComparisonUndoesAndRedoesTheRepair) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::tools

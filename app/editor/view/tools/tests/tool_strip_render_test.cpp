@@ -10,11 +10,11 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::tools {
 namespace {
 
-using ui::testing::Renders;
 using ui::testing::ViewHarness;
+using ui::testing::renders::Renders;
 
 struct Case {
     const char* name;
@@ -62,12 +62,13 @@ TEST(ToolStripRenders, EachStripState) {
                                             .text_color(palette.text_muted)
                                             .child(fw::text(strip.summary)));
         });
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(c.name) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
             window.draw();
-            const ui::testing::Shot shot =
+            const ui::testing::renders::Shot shot =
                 renders.shoot(harness, window, "tool-strip", c.name, variant);
             const ui::palette::Palette& palette = ui::palette::current(harness.app());
             EXPECT_TRUE(shot.shows({4, 4}, palette.surface));
@@ -78,4 +79,4 @@ TEST(ToolStripRenders, EachStripState) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::tools

@@ -15,7 +15,7 @@
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::tools {
 namespace {
 
 using ui::testing::ViewWindow;
@@ -275,10 +275,11 @@ TEST(ToolTexts, EveryLanguageKeepsThePlaceholders) {
     const auto english = ToolTexts::named(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto other = ToolTexts::named(static_cast<i18n::Language>(l));
-        EXPECT_EQ(i18n::placeholder_faults("ToolTexts", english, other), std::vector<std::string>{})
+        EXPECT_EQ(ui::texts::placeholder_faults("ToolTexts", english, other),
+                  std::vector<std::string>{})
             << l;
     }
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::tools

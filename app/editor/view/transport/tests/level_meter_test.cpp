@@ -9,7 +9,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 namespace {
 
 float linear(float db) {
@@ -107,4 +107,4 @@ TEST_F(LevelMeterView, ThePeakMarkEndsAtThePeak) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

@@ -12,7 +12,7 @@
 #include "app/editor/view/transport/transport_texts.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -277,11 +277,11 @@ TEST(TransportTexts, EveryLanguageKeepsThePlaceholders) {
     const auto english = TransportTexts::named(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto other = TransportTexts::named(static_cast<i18n::Language>(l));
-        EXPECT_EQ(i18n::placeholder_faults("TransportTexts", english, other),
+        EXPECT_EQ(ui::texts::placeholder_faults("TransportTexts", english, other),
                   std::vector<std::string>{})
             << l;
     }
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

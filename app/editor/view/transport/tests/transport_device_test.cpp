@@ -19,7 +19,7 @@
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -130,4 +130,4 @@ TEST(TransportDevice, PlayShowsTheTonesLevelAndStopLetsItFall) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

@@ -12,12 +12,12 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::transport {
 namespace {
 
 using namespace std::chrono_literals;
-using ui::testing::Renders;
 using ui::testing::ViewHarness;
+using ui::testing::renders::Renders;
 
 struct Case {
     const char* name;
@@ -65,13 +65,14 @@ TEST(TransportRenders, EachTransportState) {
                 state, [](fw::App&) -> std::optional<TransportState> { return std::nullopt; }, w,
                 a);
         });
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(c.name) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
             window.draw();
             window.draw();  // the tools row fits with the widths it measured
-            const ui::testing::Shot shot =
+            const ui::testing::renders::Shot shot =
                 renders.shoot(harness, window, "transport", c.name, variant);
             const ui::palette::Palette& palette = ui::palette::current(harness.app());
             // The bar's ground, and the play button's middle-left in primary.
@@ -85,4 +86,4 @@ TEST(TransportRenders, EachTransportState) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::transport

@@ -8,7 +8,7 @@
 
 #include "app/editor/view/waveform/tile_cache.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 namespace {
 
 fw::Image image(std::uint32_t width, std::uint32_t height) {
@@ -183,4 +183,4 @@ TEST(OwnedPeaksStore, PeaksMadeAgainAfterTheOldOnesWentAreConverted) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

@@ -12,7 +12,7 @@
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 namespace {
 
 using editor::testing::EditorFixture;
@@ -44,8 +44,8 @@ struct PointerFixture : EditorFixture {
             view.frames_per_pixel = 100;
             view.scroll = 0;
         });
-        app.set_global(
-            SoundCanvas{.bounds = {.known = true, .x = 0, .y = 0, .width = 1000, .height = 400}});
+        app.set_global(canvas::SoundCanvas{
+            .bounds = {.known = true, .x = 0, .y = 0, .width = 1000, .height = 400}});
     }
     void press(float x, float y, std::uint32_t clicks = 1, bool shift = false) {
         update([&](Editor& e, EditorContext& cx) {
@@ -108,7 +108,7 @@ TEST(WaveformPress, ShiftExtendsFromTheFartherEnd) {
 
 TEST(WaveformPress, TheSpectrumsEdgesAreNyquistAndFortyHertz) {
     PointerFixture f(true);
-    const auto layout = *file_rows(f.read(), canvas_bounds(f.app));
+    const auto layout = *file_rows(f.read(), canvas::canvas_bounds(f.app));
     ASSERT_TRUE(layout.spectrum_top);
     f.press(300, *layout.spectrum_top + layout.spectrum_height - 0.001f);
     ASSERT_TRUE(f.document().selection.band);
@@ -205,4 +205,4 @@ TEST(WaveformSession, ClickDragShiftAndWheelThroughTheView) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

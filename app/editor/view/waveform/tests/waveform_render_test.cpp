@@ -14,12 +14,12 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 namespace {
 
-using ui::testing::Renders;
-using ui::testing::Shot;
 using ui::testing::ViewWindow;
+using ui::testing::renders::Renders;
+using ui::testing::renders::Shot;
 
 document::SharedAudio speech_like(std::size_t channels, std::size_t frames) {
     audio::AudioBuffer::Channels data(channels, std::vector<float>(frames));
@@ -60,7 +60,8 @@ protected:
 
     void shoot_all(ViewWindow& window, std::string_view state,
                    const std::function<void(const Shot&, ViewWindow&)>& check) {
-        for (const ui::testing::RenderVariant& variant : ui::testing::RENDER_VARIANTS) {
+        for (const ui::testing::renders::RenderVariant& variant :
+             ui::testing::renders::RENDER_VARIANTS) {
             SCOPED_TRACE(std::string(state) + "-" + variant.name());
             harness.set_theme(variant.theme);
             window.set_scale_factor(variant.scale);
@@ -168,4 +169,4 @@ TEST_F(WaveformRenders, DrawnSpectralRegion) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

@@ -15,7 +15,7 @@
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/view_harness.hpp"
 
-namespace sound_app::editor::view {
+namespace sound_app::editor::view::waveform {
 namespace {
 
 audio::AudioBuffer sine(std::size_t channels, std::size_t frames) {
@@ -40,7 +40,7 @@ std::uint32_t colour_at(const fw::Image& image, std::size_t x, std::size_t y) {
            std::uint32_t{bytes[3]} << 24;
 }
 
-CanvasColours colours() {
+canvas::CanvasColours colours() {
     return {.canvas = fw::rgb(0x111111),
             .bar = fw::rgb(0x222222),
             .border = fw::rgb(0x333333),
@@ -98,12 +98,12 @@ TEST(WaveformGeometry, StripsOverviewAndTilesOfEachRow) {
     in.scroll = 1000;  // P = 10 px: tiles 0 to 4
     const WaveformPicture picture = waveform_picture(in, store);
     ASSERT_GE(picture.quads.size(), 6u);
-    const CanvasColours c = colours();
-    const QuadItem strips[] = {{{{0, 0}, {1000, 400}}, c.canvas},
-                               {{{0, 0}, {1000, 36}}, c.bar},
-                               {{{0, 36}, {1000, 32}}, c.bar},
-                               {{{0, 67}, {1000, 1}}, c.border},
-                               {{{0, 35}, {1000, 1}}, c.border}};
+    const canvas::CanvasColours c = colours();
+    const canvas::QuadItem strips[] = {{{{0, 0}, {1000, 400}}, c.canvas},
+                                       {{{0, 0}, {1000, 36}}, c.bar},
+                                       {{{0, 36}, {1000, 32}}, c.bar},
+                                       {{{0, 67}, {1000, 1}}, c.border},
+                                       {{{0, 35}, {1000, 1}}, c.border}};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(picture.quads[i].bounds, strips[i].bounds) << i;
         EXPECT_EQ(picture.quads[i].colour, strips[i].colour) << i;
@@ -117,7 +117,7 @@ TEST(WaveformGeometry, StripsOverviewAndTilesOfEachRow) {
     // Row i at 68 + i x 332 / 3, tiles 2 px below, drawn 10 px left.
     const float c_h = (400 - 68) / 3.0f;
     for (std::size_t i = 0; i < 3; ++i) {
-        const ImageItem& tile = picture.images[1 + 2 * i];
+        const canvas::ImageItem& tile = picture.images[1 + 2 * i];
         EXPECT_FLOAT_EQ(tile.bounds.left(), -10);
         EXPECT_FLOAT_EQ(tile.bounds.top(), std::round(68 + i * c_h + 2));
         // Drawn at its own size on whole pixels, so it is copied unfiltered.
@@ -174,7 +174,7 @@ TEST(WaveformGeometry, AtScaleTwoTilesHaveTheDevicesPixels) {
     EXPECT_EQ(picture.images[0].image.width(), 2000u);
     EXPECT_EQ(picture.images[0].image.height(), 56u);
     EXPECT_EQ(picture.images[0].bounds.size, (fw::Size{1000, 28}));
-    const ImageItem& tile = picture.images[1];
+    const canvas::ImageItem& tile = picture.images[1];
     EXPECT_EQ(tile.image.width(), 512u);
     EXPECT_EQ(tile.image.height(), static_cast<std::uint32_t>((400 - 68 - 4) * 2));
     EXPECT_EQ(tile.bounds, (fw::Bounds{{-1.5f, 70}, {256, 328}}));
@@ -197,7 +197,7 @@ TEST(WaveformGeometry, TheLastTileEndsWithTheAudio) {
         const WaveformPicture picture = waveform_picture(in, store);
         ASSERT_EQ(picture.images.size(), 1u + 2) << c.frames;
         EXPECT_EQ(picture.images[1].image.width(), static_cast<std::uint32_t>(256 * c.scale));
-        const ImageItem& last = picture.images[2];
+        const canvas::ImageItem& last = picture.images[2];
         EXPECT_EQ(last.image.width(), c.device_width) << c.scale << " " << c.frames;
         EXPECT_FLOAT_EQ(last.bounds.width(), static_cast<float>(c.device_width) / c.scale);
     }
@@ -212,7 +212,7 @@ TEST(WaveformGeometry, TheCentreLineFollowsTheAppearance) {
     TileCacheGlobal store;
     WaveformInput in = input_for(audio);
     const auto centre_pixel = [&](const WaveformPicture& picture) {
-        const ImageItem& tile = picture.images[1];
+        const canvas::ImageItem& tile = picture.images[1];
         return colour_at(tile.image, 0, tile.image.height() / 2);
     };
     EXPECT_EQ(centre_pixel(waveform_picture(in, store)), 0xff333333u);
@@ -234,7 +234,7 @@ TEST(WaveformGeometry, SelectionFillsActiveRowsAndTheBandFollowsTheLogAxis) {
     const fw::Hsla fill = colours().selection.opacity(0.22f);
     std::vector<fw::Bounds> fills;
     std::vector<fw::Bounds> white;
-    for (const QuadItem& q : picture.quads) {
+    for (const canvas::QuadItem& q : picture.quads) {
         if (q.colour == fill) {
             fills.push_back(q.bounds);
         }
@@ -257,7 +257,7 @@ TEST(WaveformGeometry, SelectionFillsActiveRowsAndTheBandFollowsTheLogAxis) {
     in.selection.end = in.selection.start;
     const WaveformPicture cursor = waveform_picture(in, store);
     bool drawn = false;
-    for (const QuadItem& q : cursor.quads) {
+    for (const canvas::QuadItem& q : cursor.quads) {
         drawn = drawn || (q.colour == colours().secondary_text && q.bounds.left() == 100);
         EXPECT_NE(q.colour, fill);
     }
@@ -289,7 +289,7 @@ TEST(WaveformGeometry, MarkerFlagsAndLinesAndLabelsClearOfTheChip) {
     EXPECT_EQ(flags, (std::vector<std::size_t>{0, 1, 2}));
     std::vector<float> lines;
     const fw::Hsla line = colours().marker.opacity(0.7f);
-    for (const QuadItem& q : picture.quads) {
+    for (const canvas::QuadItem& q : picture.quads) {
         if (q.colour == line) {
             lines.push_back(q.bounds.left());
         }
@@ -321,7 +321,7 @@ TEST(WaveformGeometry, AnEmptyFileShowsTheEmptyStateAndNoPictures) {
     EXPECT_TRUE(picture.empty);
     EXPECT_TRUE(picture.images.empty());
     bool overview_mark = false;
-    for (const QuadItem& q : picture.quads) {
+    for (const canvas::QuadItem& q : picture.quads) {
         EXPECT_NE(q.colour, colours().selected_row);  // no viewport box
         overview_mark = overview_mark || (q.colour == colours().primary && q.bounds.left() == 0 &&
                                           q.bounds.height() == 36);
@@ -363,7 +363,7 @@ TEST(WaveformGeometry, WithoutCurrentPeaksLongColumnsKeepTheLastCompleteTiles) {
 // `right`, lies in a tile image's place and clip.
 bool row_covered(const WaveformPicture& picture, float top, float right) {
     for (float x = 0.5f; x < right; x += 1) {
-        const bool met = std::ranges::any_of(picture.images, [&](const ImageItem& item) {
+        const bool met = std::ranges::any_of(picture.images, [&](const canvas::ImageItem& item) {
             const auto in = [&](const fw::Bounds& b) {
                 return b.left() <= x && x < b.left() + b.width();
             };
@@ -393,7 +393,7 @@ TEST(WaveformGeometry, AZoomStepShowsStandInsUntilItsOwnTilesAreMade) {
     WaveformPicture step = waveform_picture(in, store);
     EXPECT_TRUE(step.stand_ins);
     EXPECT_EQ(store.cache.size(), held + 1);
-    EXPECT_TRUE(std::ranges::any_of(step.images, [](const ImageItem& item) {
+    EXPECT_TRUE(std::ranges::any_of(step.images, [](const canvas::ImageItem& item) {
         return item.filter == fw::ImageFilter::Nearest;
     }));
     int frames = 1;
@@ -439,7 +439,7 @@ TEST(WaveformView, FitsOnceMeasuredAndShowsTheEmptyStateForAnEmptyFile) {
         return fw::div().size_full().child(waveform_view(*f.editor, w, a));
     });
     window.draw();
-    EXPECT_TRUE(canvas_bounds(f.app).known);
+    EXPECT_TRUE(canvas::canvas_bounds(f.app).known);
     EXPECT_DOUBLE_EQ(f.read().active_document()->view.frames_per_pixel, 500);
     EXPECT_FLOAT_EQ(f.read().active_document()->view.view_width, 1000);
     EXPECT_EQ(window.find(fw::ElementId("marker-flag", 0)).bounds().left(), 96);
@@ -549,4 +549,4 @@ TEST(WaveformView, AWindowWideDragCarriesTheGestureOnAndAnyReleaseEndsIt) {
 }
 
 }  // namespace
-}  // namespace sound_app::editor::view
+}  // namespace sound_app::editor::view::waveform

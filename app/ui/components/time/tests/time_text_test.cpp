@@ -101,7 +101,7 @@ TEST(TimeText, RatesInWholeKilohertzOrWithOneDecimal) {
     }
 }
 
-std::vector<i18n::NamedText> named(i18n::Language language) {
+std::vector<ui::texts::NamedText> named(i18n::Language language) {
     const TimeTexts& texts = TimeTexts::of(language);
     return {
 #define I18N_TEXT(field, ...) {#field, texts.field},
@@ -111,11 +111,12 @@ std::vector<i18n::NamedText> named(i18n::Language language) {
 }
 
 TEST(TimeTexts, EveryLanguageCarriesTheEnglishPlaceholders) {
-    const std::vector<i18n::NamedText> english = named(i18n::Language::English);
+    const std::vector<ui::texts::NamedText> english = named(i18n::Language::English);
     for (std::size_t l = 1; l < i18n::LANGUAGE_COUNT; ++l) {
         const auto language = static_cast<i18n::Language>(l);
-        const std::vector<i18n::NamedText> other = named(language);
-        EXPECT_EQ(i18n::placeholder_faults("TimeTexts", english, other), std::vector<std::string>{})
+        const std::vector<ui::texts::NamedText> other = named(language);
+        EXPECT_EQ(ui::texts::placeholder_faults("TimeTexts", english, other),
+                  std::vector<std::string>{})
             << i18n::language_code(language);
         for (std::size_t i = 0; i < other.size(); ++i) {
             EXPECT_NE(other[i].text, english[i].text) << other[i].field;
