@@ -17,11 +17,11 @@ fw::AnyElement sound_area_content(const Editor& editor, const fw::Entity<Editor>
 }
 
 fw::AnyElement left_panel(const fw::Entity<Editor>& entity, fw::Window& window, fw::App& app) {
-    return left_panel(entity.read(app), entity.downgrade(), window, app);
+    return panels::left_panel(entity.read(app), entity.downgrade(), window, app);
 }
 
 fw::AnyElement right_panel(const fw::Entity<Editor>& entity, fw::Window& window, fw::App& app) {
-    return right_panel(entity.read(app), entity.downgrade(), window, app);
+    return panels::right_panel(entity.read(app), entity.downgrade(), window, app);
 }
 
 }  // namespace sound_app::editor::view::layout
