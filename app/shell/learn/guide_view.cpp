@@ -368,7 +368,7 @@ fw::AnyElement large_article(GuideParts parts, fw::Div group, float width) {
 
 namespace shell::learn {
 
-namespace guides = ::learn;
+namespace guides = ::shell::learn;
 
 fw::AnyElement LearnPanel::render_guide(const learn::Guide& guide,
                                         const std::vector<learn::Guide>& list, fw::Window& window,

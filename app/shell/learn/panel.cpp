@@ -297,7 +297,7 @@ fw::Div make_openable(fw::Div element, const Guide& guide, const PanelRef& panel
 
 namespace shell::learn {
 
-namespace guides = ::learn;
+namespace guides = ::shell::learn;
 
 fw::Entity<LearnPanel> LearnPanel::create(fw::App& app, Presentation presentation) {
     fw::Entity<fw::pack::TextInputState> input = fw::pack::TextInputState::create(app);
