@@ -57,7 +57,7 @@ static_assert(base::slots_cover<AiConnectHook>());
 struct MenuInputs {
     std::string_view app_name;
     Preferences preferences;
-    settings::Appearance appearance = settings::Appearance::System;
+    ::settings::Appearance appearance = ::settings::Appearance::System;
     // Whether AI Connect is on; none: it is not available.
     std::optional<bool> ai_connect_on;
 };
