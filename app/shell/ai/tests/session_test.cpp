@@ -33,7 +33,7 @@ class Assistant {
 public:
     explicit Assistant(std::string name) {
         auto location = assistant::endpoint_location(assistant::bridge_identity().identity);
-        auto connected = assistant::connect_to_app(*location, name, *own_image_path());
+        auto connected = assistant::connect_to_app(*location, name, *assistant::own_image_path());
         if (!connected) {
             ADD_FAILURE() << "no connection: " << connected.error().message();
             return;
@@ -116,7 +116,7 @@ TEST(Session, OffAtStartOnWithASecretOffWithout) {
     EXPECT_FALSE(Session::is_on(s.fx.app));
     Session::set_on(true, s.fx.app);
     ASSERT_TRUE(Session::is_on(s.fx.app));
-    const auto location = *endpoint_location(assistant::bridge_identity().identity);
+    const auto location = *assistant::endpoint_location(assistant::bridge_identity().identity);
     std::ifstream in(location.secret_file);
     std::string secret((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(secret.size(), 64u);

@@ -60,7 +60,7 @@ TEST_F(SetupPageRenders, OffThenOnWithAnAssistant) {
 
     Session::set_on(true, app());
     auto location = assistant::endpoint_location(assistant::bridge_identity().identity);
-    auto claude = assistant::connect_to_app(*location, "Claude", *own_image_path());
+    auto claude = assistant::connect_to_app(*location, "Claude", *assistant::own_image_path());
     ASSERT_TRUE(claude) << claude.error().message();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (session->read(app()).clients.empty() && std::chrono::steady_clock::now() < deadline) {
