@@ -27,10 +27,10 @@ struct AiConnectFixture {
     ~AiConnectFixture() { ai::Session::set_on(false, w.fx.app); }
 
     auto& app() { return w.fx.app; }
-    const AiConnectStatus& status() { return services::app().global<AiConnectStatus>(); }
+    const AiConnectStatus& status() { return app().global<AiConnectStatus>(); }
     bool menu_says_on() {
-        auto* hook = services::app().try_global<shell::menus::AiConnectHook>();
-        return hook != nullptr && hook->is_on(services::app());
+        auto* hook = app().try_global<shell::menus::AiConnectHook>();
+        return hook != nullptr && hook->is_on(app());
     }
 
     vantro_testing::EnvironmentChanges environment;
