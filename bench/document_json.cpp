@@ -23,8 +23,8 @@ constexpr std::uint32_t RATE = 48000;
 constexpr std::uint64_t FRAMES = 3600ull * RATE;
 
 // Noise from a fixed generator, so that no two blocks are alike.
-document::AudioData::Channels one_hour() {
-    document::AudioData::Channels channels(2, std::vector<float>(FRAMES));
+session::document::AudioData::Channels one_hour() {
+    session::document::AudioData::Channels channels(2, std::vector<float>(FRAMES));
     std::uint32_t state = 1;
     for (auto& channel : channels) {
         for (float& sample : channel) {
@@ -35,9 +35,9 @@ document::AudioData::Channels one_hour() {
     return channels;
 }
 
-double seconds_of(const document::Document& document, std::size_t& chunks) {
+double seconds_of(const session::document::Document& document, std::size_t& chunks) {
     const auto start = std::chrono::steady_clock::now();
-    const project::Package package = document.to_json({});
+    const session::package::Package package = document.to_json({});
     const auto end = std::chrono::steady_clock::now();
     chunks = package.chunks.size();
     return std::chrono::duration<double>(end - start).count();
@@ -52,12 +52,12 @@ int main(int argc, char** argv) {
     double best_first = std::numeric_limits<double>::max();
     double best_second = std::numeric_limits<double>::max();
     for (int run = 1; run <= runs; ++run) {
-        auto audio = document::AudioData::create(RATE, samples);
+        auto audio = session::document::AudioData::create(RATE, samples);
         if (!audio) {
             fmt::print(stderr, "document-json: {}\n", audio.error().fmt());
             return 1;
         }
-        const document::Document document(document::File{std::move(*audio), {}});
+        const session::document::Document document(session::document::File{std::move(*audio), {}});
         std::size_t first_chunks = 0;
         std::size_t second_chunks = 0;
         const double first = seconds_of(document, first_chunks);

@@ -104,7 +104,7 @@ int make(const fs::path& folder) {
     write_text(folder / "automation-points.json", automation_points());
     write_text(folder / "unknown-keys.json", unknown_keys());
     // The same document in a project file: what the container adds.
-    project::Package package;
+    session::package::Package package;
     package.document = base::json::parse(skipped_list).value();
     if (!project::write_package(folder / "skipped-list.zsound", std::move(package),
                                 project::Backup::No)) {
@@ -124,14 +124,15 @@ void report(std::uint64_t before, std::uint64_t peak, std::uint64_t input,
 int read(const fs::path& path) {
     const std::string text = read_text(path);
     const std::uint64_t before = high_water_bytes();
-    auto value = document::parse_document_json(text, document::StoredForm::Document);
+    auto value =
+        session::document::parse_document_json(text, session::document::StoredForm::Document);
     std::string outcome = "read";
     if (!value) {
         outcome = value.error().fmt();
     } else {
-        project::Package package;
+        session::package::Package package;
         package.document = std::move(*value);
-        auto opened = document::Document::from_json(std::move(package));
+        auto opened = session::document::Document::from_json(std::move(package));
         if (!opened) {
             outcome = opened.error().fmt();
         }

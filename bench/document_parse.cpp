@@ -145,16 +145,17 @@ struct Case {
 void run(const Case& each) {
     const std::string text = each.make();
     const auto start = Clock::now();
-    auto value = document::parse_document_json(text, document::StoredForm::Document);
+    auto value =
+        session::document::parse_document_json(text, session::document::StoredForm::Document);
     const double parse = seconds_since(start);
     std::string outcome;
     double read = parse;
     if (!value) {
         outcome = value.error().fmt();
     } else {
-        project::Package package;
+        session::package::Package package;
         package.document = std::move(*value);
-        auto document = document::Document::from_json(std::move(package));
+        auto document = session::document::Document::from_json(std::move(package));
         read = seconds_since(start);
         if (!document) {
             outcome = document.error().fmt();

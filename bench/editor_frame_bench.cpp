@@ -103,12 +103,12 @@ int main(int argc, char** argv) {
 
     fw::Entity<Editor> entity = Editor::create(
         qt.app, editor::testing::fake_services(qt.app, std::make_shared<editor::testing::Log>()));
-    const document::SharedAudio audio =
-        document::AudioData::of(std::make_shared<const audio::AudioBuffer>(one_hour()));
+    const session::document::SharedAudio audio =
+        session::document::AudioData::of(std::make_shared<const audio::AudioBuffer>(one_hour()));
     entity.update(qt.app, [&](Editor& e, EditorContext& cx) {
         e.push_document(
             cx,
-            editor::OpenDocument(document::Document(document::File{
+            editor::OpenDocument(session::document::Document(session::document::File{
                                      audio, session::into_shared<session::Marker>({})}),
                                  std::nullopt, "hour", editor::OpenDocument::standard_size_of()),
             editor::OpenDocument::NO_TASK);
@@ -176,18 +176,18 @@ int main(int argc, char** argv) {
                 if (!cut) {
                     std::abort();
                 }
-                (void)document.commit(
-                    "Cut",
-                    document::Document(document::File{
-                        document::AudioData::of(std::make_shared<const audio::AudioBuffer>(*cut)),
-                        session::into_shared<session::Marker>({})}),
-                    document.selection, editor::Instant{});
+                (void)document.commit("Cut",
+                                      session::document::Document(session::document::File{
+                                          session::document::AudioData::of(
+                                              std::make_shared<const audio::AudioBuffer>(*cut)),
+                                          session::into_shared<session::Marker>({})}),
+                                      document.selection, editor::Instant{});
             });
         }));
         // Its peaks arrive, as the background job would bring them.
         change_editor([](Editor& e) {
             editor::OpenDocument& document = *e.active_document();
-            const document::SharedAudio& now = document.history.audio_file()->audio;
+            const session::document::SharedAudio& now = document.history.audio_file()->audio;
             document.caches.peaks = editor::FilePeaks{now, editor::jobs::file_peaks(now)};
         });
         present();
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
                 return;
             }
             spectrogram::State& state = documents.begin()->second;
-            const document::SharedAudio& now =
+            const session::document::SharedAudio& now =
                 entity.read(qt.app).active_document()->history.audio_file()->audio;
             spectrogram::receive(state, state.identity,
                                  editor::jobs::spectrogram_tiles(state.pending, now->buffer()));

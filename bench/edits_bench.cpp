@@ -50,7 +50,7 @@ OpenDocument two_hundred_clips() {
         }
         session.add_clips(t, clips);
     }
-    return OpenDocument(document::Document(std::move(session)), std::nullopt, "session",
+    return OpenDocument(session::document::Document(std::move(session)), std::nullopt, "session",
                         OpenDocument::standard_size_of());
 }
 

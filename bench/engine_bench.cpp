@@ -152,7 +152,7 @@ double thread_seconds() {
 
 // CPU seconds the engine's callbacks take to play the session once.
 double run_once(Bench& bench, std::uint64_t frames) {
-    auto graph = render::prepare(bench.session, bench.cache, RATE, BLOCK);
+    auto graph = engine::render::prepare(bench.session, bench.cache, RATE, BLOCK);
     if (!graph) {
         std::fprintf(stderr, "engine: %s\n", graph.error().fmt().c_str());
         std::exit(1);

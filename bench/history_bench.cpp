@@ -29,7 +29,7 @@ double resident_bytes() {
     return static_cast<double>(resident) * 4096.0;
 }
 
-document::Document one_hour_stereo() {
+session::document::Document one_hour_stereo() {
     audio::AudioBuffer::Channels channels(2, std::vector<float>(FRAMES));
     for (auto& channel : channels) {
         for (std::size_t i = 0; i < channel.size(); i += 4096) {
@@ -43,15 +43,16 @@ document::Document one_hour_stereo() {
                            .length = 0,
                            .note = ""});
     }
-    return document::Document(
-        document::File{*document::AudioData::create(RATE, std::move(channels)),
-                       session::into_shared(std::move(markers))});
+    return session::document::Document(
+        session::document::File{*session::document::AudioData::create(RATE, std::move(channels)),
+                                session::into_shared(std::move(markers))});
 }
 
 // The state with marker `index` moved by `delta` frames.
-document::Document moved(const document::Document& state, std::size_t index, std::uint64_t delta) {
-    document::Document next = state;
-    auto& file = std::get<document::File>(next.content);
+session::document::Document moved(const session::document::Document& state, std::size_t index,
+                                  std::uint64_t delta) {
+    session::document::Document next = state;
+    auto& file = std::get<session::document::File>(next.content);
     auto& marker = file.markers.make_mut()[index].make_mut();
     marker.start = (marker.start + delta) % FRAMES;
     return next;

@@ -22,10 +22,10 @@ inline sound_app::editor::OpenDocument one_hour_stereo() {
             channels[c][i] = static_cast<float>((i + c * 7) % 1000) * 1e-3f;
         }
     }
-    auto audio = *document::AudioData::create(HOUR_RATE, std::move(channels));
+    auto audio = *session::document::AudioData::create(HOUR_RATE, std::move(channels));
     return sound_app::editor::OpenDocument(
-        document::Document(
-            document::File{audio, session::into_shared(std::vector<session::Marker>{})}),
+        session::document::Document(
+            session::document::File{audio, session::into_shared(std::vector<session::Marker>{})}),
         std::nullopt, "hour", sound_app::editor::OpenDocument::standard_size_of());
 }
 

@@ -199,13 +199,14 @@ void small_entries(const fs::path& path, bool chunks) {
 // An honest single-file document: one hour of stereo 48 kHz silence.
 bool silent_hour(const fs::path& path) {
     const std::uint64_t frames = 3600 * 48000;
-    auto audio = document::AudioData::create(
+    auto audio = session::document::AudioData::create(
         48000, std::vector<std::vector<float>>(2, std::vector<float>(frames)));
     if (!audio) {
         return false;
     }
-    const document::Document silent(document::File{*audio, {}});
-    return project::write_package(path, silent.to_json(project::Manifest{}), project::Backup::No)
+    const session::document::Document silent(session::document::File{*audio, {}});
+    return project::write_package(path, silent.to_json(session::package::Manifest{}),
+                                  project::Backup::No)
         .has_value();
 }
 
@@ -222,8 +223,8 @@ int make(const fs::path& folder) {
     return 0;
 }
 
-std::uint64_t audio_bytes(const document::Document& document) {
-    const auto* file = std::get_if<document::File>(&document.content);
+std::uint64_t audio_bytes(const session::document::Document& document) {
+    const auto* file = std::get_if<session::document::File>(&document.content);
     return file == nullptr ? 0 : file->audio->frames() * file->audio->channel_count() * 4;
 }
 

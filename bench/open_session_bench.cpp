@@ -42,8 +42,9 @@ int make(const fs::path& folder, int count, char** wavs) {
         const std::uint64_t id = session.intern_media(std::move(*media));
         session.add_clip(static_cast<std::size_t>(i), id, "clip", 0, frames);
     }
-    const document::Document document{std::move(session)};
-    if (!project::write_package(folder / "bench.zsound", document.to_json(project::Manifest{}),
+    const session::document::Document document{std::move(session)};
+    if (!project::write_package(folder / "bench.zsound",
+                                document.to_json(session::package::Manifest{}),
                                 project::Backup::No)) {
         std::fprintf(stderr, "cannot write the project\n");
         return 1;

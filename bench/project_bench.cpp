@@ -36,10 +36,11 @@ int main(int argc, char** argv) {
     samples = {};
     auto shared = std::make_shared<const audio::AudioBuffer>(std::move(*buffer));
     {
-        const document::Document document(document::File{document::AudioData::of(shared), {}});
+        const session::document::Document document(
+            session::document::File{session::document::AudioData::of(shared), {}});
         const auto start = std::chrono::steady_clock::now();
-        auto written = project::write_package(argv[3], document.to_json(project::Manifest{}),
-                                              project::Backup::No);
+        auto written = project::write_package(
+            argv[3], document.to_json(session::package::Manifest{}), project::Backup::No);
         if (!written) {
             std::fprintf(stderr, "project_bench: %s\n", written.error().text().c_str());
             return 1;

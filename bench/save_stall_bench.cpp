@@ -78,8 +78,8 @@ OpenDocument one_hour_stereo(const fs::path& path) {
             channels[c][i] = static_cast<float>((i + c * 7) % 1000) * 1e-3f - 0.5f;
         }
     }
-    auto audio = *document::AudioData::create(RATE, std::move(channels));
-    OpenDocument document(document::Document(document::File{
+    auto audio = *session::document::AudioData::create(RATE, std::move(channels));
+    OpenDocument document(session::document::Document(session::document::File{
                               audio, session::into_shared(std::vector<session::Marker>{})}),
                           path, "hour", OpenDocument::standard_size_of());
     document.source_format =
@@ -103,8 +103,8 @@ OpenDocument eight_track_session(const fs::path& folder) {
         session.media_mut().emplace_back(media);
         session.add_clips(t, std::vector<session::NewClip>{{id, "take", 0, FRAMES}});
     }
-    OpenDocument document(document::Document(std::move(session)), folder / "song.zsound", "song",
-                          OpenDocument::standard_size_of());
+    OpenDocument document(session::document::Document(std::move(session)), folder / "song.zsound",
+                          "song", OpenDocument::standard_size_of());
     document.source_format = SourceFormat::project();
     return document;
 }

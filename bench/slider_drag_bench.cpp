@@ -43,7 +43,7 @@ OpenDocument sixteen_tracks() {
         track.inserts.push_back(session::Insert{
             .effect = {session::Gain{.db = 0.0f}}, .enabled = true, .automation = {}});
     }
-    return OpenDocument(document::Document(std::move(session)), std::nullopt, "session",
+    return OpenDocument(session::document::Document(std::move(session)), std::nullopt, "session",
                         OpenDocument::standard_size_of());
 }
 

@@ -26,9 +26,9 @@ double run_once(const std::filesystem::path& path, std::uint64_t seconds) {
     std::filesystem::remove(path);
     auto [producer, consumer] = engine::make_ring<float>(RATE * 2 * 10);
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto writer =
-        record::TakeWriter::create(path, {.channels = 2, .sample_rate = RATE}, std::move(consumer),
-                                   stop, std::make_shared<engine::TakeState>());
+    auto writer = engine::record::TakeWriter::create(path, {.channels = 2, .sample_rate = RATE},
+                                                     std::move(consumer), stop,
+                                                     std::make_shared<engine::TakeState>());
     if (!writer) {
         std::fprintf(stderr, "take_writer_bench: %s\n", writer.error().fmt().c_str());
         std::exit(1);

@@ -79,7 +79,7 @@ OpenDocument sixteen_tracks(std::uint64_t frames) {
                                                           .frames = frames});
         session.add_clip(t, media, "clip", 0, frames);
     }
-    OpenDocument document(document::Document(std::move(session)), std::nullopt, "session",
+    OpenDocument document(session::document::Document(std::move(session)), std::nullopt, "session",
                           OpenDocument::standard_size_of());
     auto& cache = *document.caches.render_state;
     const std::lock_guard lock(cache.lock);

@@ -132,7 +132,7 @@ std::string session_name() {
     return name;
 }
 
-std::optional<::journal::RecoverySession> make_session(const fs::path& recovery_root) {
+std::optional<::project::journal::RecoverySession> make_session(const fs::path& recovery_root) {
     const std::string name = session_name();
     if (name.empty()) {
         return std::nullopt;
@@ -151,7 +151,7 @@ std::optional<::journal::RecoverySession> make_session(const fs::path& recovery_
     if (!is_plain_folder(folder) || !fs::exists(folder / SESSION_LOCK_NAME, error)) {
         return std::nullopt;
     }
-    return ::journal::RecoverySession{folder, std::move(*lock)};
+    return ::project::journal::RecoverySession{folder, std::move(*lock)};
 }
 
 }  // namespace
@@ -226,11 +226,11 @@ std::vector<Entry> scan_sessions(const fs::path& recovery_root) {
 void start_session(const fs::path& recovery_root) {
     for (int attempt = 0; attempt < SESSION_ATTEMPTS; ++attempt) {
         if (auto session = make_session(recovery_root)) {
-            ::journal::set_recovery_session(std::move(session));
+            ::project::journal::set_recovery_session(std::move(session));
             return;
         }
     }
-    ::journal::set_recovery_session(std::nullopt);
+    ::project::journal::set_recovery_session(std::nullopt);
 }
 
 void Entry::discard() const {
@@ -245,7 +245,7 @@ void Entry::discard() const {
 
 std::expected<void, base::IoError> write_info_in(const fs::path& session_folder,
                                                  std::uint32_t document_id, const Info& info) {
-    const fs::path target = session_folder / ::journal::info_file_name(document_id);
+    const fs::path target = session_folder / ::project::journal::info_file_name(document_id);
     fs::path temporary = target;
     temporary.replace_extension("json.tmp");
     std::error_code error;
@@ -266,7 +266,7 @@ std::expected<void, base::IoError> write_info_in(const fs::path& session_folder,
 }
 
 std::expected<void, base::IoError> write_info(std::uint32_t document_id, const Info& info) {
-    const fs::path* root = ::journal::recovery_session();
+    const fs::path* root = ::project::journal::recovery_session();
     if (root == nullptr) {
         return {};
     }
@@ -274,36 +274,37 @@ std::expected<void, base::IoError> write_info(std::uint32_t document_id, const I
 }
 
 void discard(std::uint32_t document_id) {
-    if (const fs::path* root = ::journal::recovery_session()) {
+    if (const fs::path* root = ::project::journal::recovery_session()) {
         discard_in(*root, document_id);
     }
 }
 
 void discard_in(const fs::path& session_folder, std::uint32_t document_id) {
     std::error_code ignored;
-    fs::remove(session_folder / ::journal::info_file_name(document_id), ignored);
-    fs::remove_all(session_folder / ::journal::state_folder_name(document_id), ignored);
+    fs::remove(session_folder / ::project::journal::info_file_name(document_id), ignored);
+    fs::remove_all(session_folder / ::project::journal::state_folder_name(document_id), ignored);
 }
 
 KeepStatus fold(KeepStatus so_far, KeepStatus next) {
     return std::max(so_far, next);
 }
 
-KeepStatus write_document(std::optional<::journal::StateFolder>& folder, std::uint32_t document_id,
-                          const project::Package& package, const Info& info) {
+KeepStatus write_document(std::optional<::project::journal::StateFolder>& folder,
+                          std::uint32_t document_id, const session::package::Package& package,
+                          const Info& info) {
     if (!folder) {
-        folder = ::journal::open(document_id);
+        folder = ::project::journal::open(document_id);
         if (!folder) {
             return KeepStatus::Failed;
         }
     }
-    if (auto written = ::journal::write_state(*folder, package); !written) {
-        base::log::warn(::journal::EDITOR_LOG_TARGET,
+    if (auto written = ::project::journal::write_state(*folder, package); !written) {
+        base::log::warn(::project::journal::EDITOR_LOG_TARGET,
                         "the autosave journal could not be written: {}", written.error().text());
         return KeepStatus::Failed;
     }
     if (auto recorded = write_info(document_id, info); !recorded) {
-        base::log::warn(::journal::EDITOR_LOG_TARGET,
+        base::log::warn(::project::journal::EDITOR_LOG_TARGET,
                         "the autosave journal could not be written: {}",
                         project::ProjectError{project::ProjectError::Io{recorded.error()}}.text());
         return KeepStatus::Failed;
@@ -316,11 +317,11 @@ void finish_quit(KeepStatus folded) {
         case KeepStatus::Written:
             return;
         case KeepStatus::Failed:
-            base::log::error(::journal::EDITOR_LOG_TARGET,
+            base::log::error(::project::journal::EDITOR_LOG_TARGET,
                              "unsaved work could not be kept for recovery");
             return;
         case KeepStatus::Nothing:
-            if (const fs::path* root = ::journal::recovery_session()) {
+            if (const fs::path* root = ::project::journal::recovery_session()) {
                 remove_quietly(*root);
             }
             return;

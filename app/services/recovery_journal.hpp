@@ -80,8 +80,9 @@ KeepStatus fold(KeepStatus so_far, KeepStatus next);
 // (opened when `folder` holds none, and left there), its state, then its
 // info record. A failure of either write is logged as a warning and fails
 // the whole write, since a state without its record is never offered.
-KeepStatus write_document(std::optional<::journal::StateFolder>& folder, std::uint32_t document_id,
-                          const project::Package& package, const Info& info);
+KeepStatus write_document(std::optional<::project::journal::StateFolder>& folder,
+                          std::uint32_t document_id, const session::package::Package& package,
+                          const Info& info);
 
 // The end of a quit, given the folded status of keeping every document:
 // after a failure an error is logged; when nothing needed keeping, this

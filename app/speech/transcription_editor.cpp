@@ -146,7 +146,8 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
         choose_model([&](std::string_view model) { return models::is_installed(app, model); });
     const bool gpu = graphics_card_choice(models::models_dir());
     auto* document = editor.active_document();
-    const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
+    const session::document::File* file =
+        document == nullptr ? nullptr : document->history.audio_file();
     if (file == nullptr) {
         return;
     }
@@ -234,8 +235,8 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
             toasts,
             std::string(sound_app::editor::texts::tr(sound_app::editor::texts::FILE_CHANGED)));
     } else {
-        document::Document state = document->history.current_state();
-        std::get<document::File>(state.content).markers =
+        session::document::Document state = document->history.current_state();
+        std::get<session::document::File>(state.content).markers =
             std::move(std::get<Done>(outcome).markers);
         // The selection the job started from, kept within the audio.
         sound_app::editor::Selection selection = started_with;

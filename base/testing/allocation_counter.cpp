@@ -41,7 +41,7 @@ void release(void* memory) noexcept {
 
 }  // namespace
 
-namespace base::testing {
+namespace base::testing_support {
 
 AllocationCounter::AllocationCounter()
     : allocations_at_start_(allocation_count), frees_at_start_(free_count) {}
@@ -54,7 +54,7 @@ std::uint64_t AllocationCounter::frees() const {
     return free_count - frees_at_start_;
 }
 
-}  // namespace base::testing
+}  // namespace base::testing_support
 
 void* operator new(std::size_t size) {
     return or_throw(allocate(size));

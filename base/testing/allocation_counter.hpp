@@ -7,14 +7,14 @@
 // thread, every allocation and every free of a non-null pointer. Code that
 // must not allocate (the audio callback) is checked with a counter:
 //
-//     base::testing::AllocationCounter counter;
+//     base::testing_support::AllocationCounter counter;
 //     engine.process(output);
 //     EXPECT_TRUE(counter.none());
 //
 // Only the calling thread's operations are counted, so other threads of the
 // test (the pool, the test framework) cannot disturb the result. Memory that
 // C libraries take with malloc directly is not seen.
-namespace base::testing {
+namespace base::testing_support {
 
 class AllocationCounter {
 public:
@@ -30,4 +30,4 @@ private:
     std::uint64_t frees_at_start_;
 };
 
-}  // namespace base::testing
+}  // namespace base::testing_support

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-namespace fw {
+namespace fw::qt {
 namespace {
 
 QImage::Format format_of(AlphaMode alpha) {
@@ -64,4 +64,4 @@ Result<std::vector<std::uint8_t>> QtImageCodec::encode_png(const Bitmap& bitmap)
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-}  // namespace fw
+}  // namespace fw::qt

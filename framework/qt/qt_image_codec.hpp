@@ -2,7 +2,7 @@
 
 #include "framework/core/image_codec.hpp"
 
-namespace fw {
+namespace fw::qt {
 
 // Decodes and encodes with QImage, which needs no display.
 class QtImageCodec final : public ImageCodec {
@@ -12,4 +12,4 @@ public:
     Result<std::vector<std::uint8_t>> encode_png(const Bitmap& bitmap) const override;
 };
 
-}  // namespace fw
+}  // namespace fw::qt

@@ -6,7 +6,7 @@ namespace fw::testing {
 
 // The test platform's codec without Qt: it decodes and encodes no files
 // (a readable error says so) and scales to the nearest pixel. A test that
-// needs real files sets TestServices::image_codec to fw::QtImageCodec
+// needs real files sets TestServices::image_codec to fw::qt::QtImageCodec
 // (fw_qt, `ui` tests only).
 class StubImageCodec final : public ImageCodec {
 public:

@@ -45,7 +45,7 @@ struct TestServices {
     // The next window fails to open with this text.
     std::optional<std::string> window_failure;
     std::map<WindowId, std::shared_ptr<TestWindowState>> windows;
-    // The platform's codec; a `ui` test may put fw::QtImageCodec here.
+    // The platform's codec; a `ui` test may put fw::qt::QtImageCodec here.
     std::shared_ptr<const ImageCodec> image_codec = std::make_shared<StubImageCodec>();
 
     // The window becomes the active one, as a window manager does with a

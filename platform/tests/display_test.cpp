@@ -36,7 +36,7 @@ TEST(Display, TheEnvironmentNamesADisplayOrAPlatformThatNeedsNone) {
         {std::nullopt, std::nullopt, "xcb;offscreen", true},
     };
     for (const auto& c : cases) {
-        vantro_testing::EnvironmentChanges environment;
+        base::testing_support::EnvironmentChanges environment;
         const auto put = [&](const char* name, const std::optional<std::string>& value) {
             if (value) {
                 environment.set(name, *value);

@@ -215,9 +215,9 @@ std::expected<fs::path, std::string> make_demo_document(const fs::path& folder,
         return std::unexpected(session.error());
     }
     const fs::path path = folder / fmt::format("{}.{}", title, PROJECT_EXTENSION);
-    const document::Document document(std::move(*session));
-    const auto written =
-        project::write_package(path, document.to_json(project::Manifest{}), project::Backup::No);
+    const session::document::Document document(std::move(*session));
+    const auto written = project::write_package(
+        path, document.to_json(session::package::Manifest{}), project::Backup::No);
     if (!written) {
         return std::unexpected(written.error().text());
     }

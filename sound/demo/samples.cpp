@@ -374,9 +374,9 @@ std::expected<fs::path, std::string> write_podcast(const fs::path& parent, Reuse
         session::Marker{"Interview", 220500, 0, {}},
     });
     session.loudness_target = session::LoudnessTarget{-16.0, -1.0};
-    const document::Document document(std::move(session));
-    if (auto written = project::write_package(project, document.to_json(project::Manifest{}),
-                                              project::Backup::No);
+    const session::document::Document document(std::move(session));
+    if (auto written = project::write_package(
+            project, document.to_json(session::package::Manifest{}), project::Backup::No);
         !written) {
         return std::unexpected(written.error().text());
     }

@@ -6,7 +6,7 @@
 
 #include "base/expected.hpp"
 
-namespace document {
+namespace session::document {
 
 namespace {
 
@@ -101,4 +101,4 @@ bool operator==(const AudioData& a, const AudioData& b) {
             audio::AudioBuffer::same_samples(*a.buffer_, *b.buffer_, same_bits));
 }
 
-}  // namespace document
+}  // namespace session::document

@@ -19,7 +19,7 @@
 #include "sound/buffer/audio_error.hpp"
 #include "sound/buffer/sample_buffer.hpp"
 
-namespace document {
+namespace session::document {
 
 // Frames per audio chunk.
 inline constexpr std::uint64_t BLOCK_FRAMES = 262144;
@@ -79,4 +79,4 @@ private:
     mutable std::vector<base::hash::Hash> hashes_;
 };
 
-}  // namespace document
+}  // namespace session::document

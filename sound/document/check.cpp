@@ -11,7 +11,7 @@
 #include "sound/document/document.hpp"
 #include "sound/document/validate.hpp"
 
-namespace document {
+namespace session::document {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::expected<void, Refusal> check_invariants(const session::Session& session,
     return refuse(limit ? error.message() : error.fmt(), texts);
 }
 
-}  // namespace document
+}  // namespace session::document

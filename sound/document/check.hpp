@@ -9,7 +9,7 @@
 
 #include "sound/document/session.hpp"
 
-namespace document {
+namespace session::document {
 
 // What the check reads of a single file's audio.
 struct AudioShape {
@@ -45,4 +45,4 @@ std::expected<void, Refusal> check_invariants(const AudioShape& audio,
 std::expected<void, Refusal> check_invariants(const session::Session& session,
                                               const CheckTexts& texts);
 
-}  // namespace document
+}  // namespace session::document

@@ -16,7 +16,7 @@
 #include "sound/document/session_json.hpp"
 #include "sound/document/validate.hpp"
 
-namespace document {
+namespace session::document {
 
 namespace {
 
@@ -58,14 +58,14 @@ struct Overloaded : F... {
 
 // --- writing ---------------------------------------------------------------
 
-project::ChunkData audio_chunk(const SharedAudio& audio, std::size_t block) {
+session::package::ChunkData audio_chunk(const SharedAudio& audio, std::size_t block) {
     return {std::string(AUDIO_KIND),
-            project::ChunkBytes(audio->block_size(block), [audio, block](std::span<std::byte> out) {
-                audio->write_block(block, out);
-            })};
+            session::package::ChunkBytes(
+                audio->block_size(block),
+                [audio, block](std::span<std::byte> out) { audio->write_block(block, out); })};
 }
 
-Value write_file(const File& file, project::ChunkMap& chunks) {
+Value write_file(const File& file, session::package::ChunkMap& chunks) {
     const AudioData& audio = *file.audio;
     Value blocks = Value::array();
     const auto hashes = audio.block_hashes();
@@ -89,7 +89,7 @@ Value write_file(const File& file, project::ChunkMap& chunks) {
 // --- reading ---------------------------------------------------------------
 
 std::optional<Picture> read_picture(const std::optional<Value>& member,
-                                    const project::ChunkMap& chunks) {
+                                    const session::package::ChunkMap& chunks) {
     if (!member || !member->is_object()) {
         return std::nullopt;
     }
@@ -98,7 +98,7 @@ std::optional<Picture> read_picture(const std::optional<Value>& member,
         return std::nullopt;
     }
     const auto id = parse_chunk_id(*data);
-    const project::ChunkData* chunk = id ? chunks.get(*id) : nullptr;
+    const session::package::ChunkData* chunk = id ? chunks.get(*id) : nullptr;
     if (chunk == nullptr || chunk->kind != PICTURE_KIND || chunk->bytes.size() > PICTURE_LIMIT) {
         return std::nullopt;
     }
@@ -130,8 +130,8 @@ std::expected<AudioShape, DocError> read_shape(const Value& file) {
 }
 
 // Every block is checked before any sample is decoded.
-std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
-    const Value& file, const AudioShape& shape, const project::ChunkMap& chunks) {
+std::expected<std::vector<const session::package::ChunkData*>, DocError> find_blocks(
+    const Value& file, const AudioShape& shape, const session::package::ChunkMap& chunks) {
     const auto blocks = file.find(key::BLOCKS);
     if (blocks == file.end() || !blocks->is_array()) {
         return std::unexpected(DocError::damaged("no blocks"));
@@ -140,7 +140,7 @@ std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
         return std::unexpected(DocError::damaged("the blocks do not cover the audio"));
     }
     const std::uint64_t frame_bytes = shape.channels * sizeof(float);
-    std::vector<const project::ChunkData*> found;
+    std::vector<const session::package::ChunkData*> found;
     found.reserve(blocks->size());
     std::uint64_t total = 0;
     for (const Value& entry : *blocks) {
@@ -148,7 +148,7 @@ std::expected<std::vector<const project::ChunkData*>, DocError> find_blocks(
         if (!id) {
             return std::unexpected(DocError::damaged("a block id"));
         }
-        const project::ChunkData* chunk = chunks.get(*id);
+        const session::package::ChunkData* chunk = chunks.get(*id);
         if (chunk == nullptr) {
             return std::unexpected(DocError::damaged("a block is missing"));
         }
@@ -180,7 +180,7 @@ float take_sample(const std::byte* at) {
 }
 
 // Blocks fill frames of their own, so they are taken apart on the pool.
-AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& blocks,
+AudioData::Channels deinterleave(const std::vector<const session::package::ChunkData*>& blocks,
                                  const AudioShape& shape) {
     // Each channel made on its own: copying one made first would hold a
     // channel more than the audio while they are made.
@@ -194,7 +194,7 @@ AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& b
         first_frames[b] = first_frames[b - 1] + blocks[b - 1]->bytes.size() / frame_bytes;
     }
     base::par::for_each(0, blocks.size(), [&](std::size_t b) {
-        const project::SharedBytes bytes = blocks[b]->bytes.load();
+        const session::package::SharedBytes bytes = blocks[b]->bytes.load();
         const std::byte* at = bytes->data();
         const std::uint64_t end = first_frames[b] + bytes->size() / frame_bytes;
         for (std::uint64_t frame = first_frames[b]; frame < end; ++frame) {
@@ -207,7 +207,8 @@ AudioData::Channels deinterleave(const std::vector<const project::ChunkData*>& b
     return channels;
 }
 
-std::expected<File, DocError> read_file(const Value& member, const project::ChunkMap& chunks) {
+std::expected<File, DocError> read_file(const Value& member,
+                                        const session::package::ChunkMap& chunks) {
     // A "file" that is not an object reads as if all its members were missing.
     static const Value NO_MEMBERS = Value::object();
     const Value& file = member.is_object() ? member : NO_MEMBERS;
@@ -241,7 +242,7 @@ std::uint64_t largest_id(const Session& session) {
 }
 
 std::expected<Document::Content, DocError> read_content(std::string_view kind, Value& object,
-                                                        const project::ChunkMap& chunks) {
+                                                        const session::package::ChunkMap& chunks) {
     if (kind == key::FILE) {
         const auto file = json::remove(object, key::FILE);
         if (!file) {
@@ -467,8 +468,8 @@ std::string DocError::fmt() const {
     return fmt::format("{}: {}", kind == Kind::Damaged ? "damaged" : "over a limit", message);
 }
 
-project::Package Document::to_json(const project::Manifest& manifest) const {
-    project::Package package;
+session::package::Package Document::to_json(const session::package::Manifest& manifest) const {
+    session::package::Package package;
     package.manifest = manifest;
     // `extra` is an object unless a caller broke it; the document still saves.
     Value object = extra.is_object() ? extra : Value::object();
@@ -493,7 +494,7 @@ project::Package Document::to_json(const project::Manifest& manifest) const {
     return package;
 }
 
-std::expected<Document, DocError> Document::from_json(project::Package package) {
+std::expected<Document, DocError> Document::from_json(session::package::Package package) {
     if (!package.document.is_object()) {
         return std::unexpected(DocError::damaged("the document is not an object"));
     }
@@ -526,9 +527,9 @@ void Document::set_metadata(const Tags& tags, const std::optional<Picture>& new_
     extra[key::TAGS] = std::move(texts);
 }
 
-base::hash::Hash store_chunk(project::ChunkMap& chunks, std::string kind,
-                             project::SharedBytes bytes) {
-    project::ChunkBytes chunk_bytes(std::move(bytes));
+base::hash::Hash store_chunk(session::package::ChunkMap& chunks, std::string kind,
+                             session::package::SharedBytes bytes) {
+    session::package::ChunkBytes chunk_bytes(std::move(bytes));
     const auto hash = base::hash::blake3_bytes(*chunk_bytes.load());
     chunks.insert(hash, {std::move(kind), std::move(chunk_bytes)});
     return hash;
@@ -622,4 +623,4 @@ std::string read_tags(const Value& extra, std::string_view key) {
     return first_chars(text->get_ref<const std::string&>(), TAG_CHARS);
 }
 
-}  // namespace document
+}  // namespace session::document

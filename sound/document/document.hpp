@@ -24,7 +24,7 @@
 #include "sound/document/picture.hpp"
 #include "sound/document/session.hpp"
 
-namespace document {
+namespace session::document {
 
 // The channels of a single file, which is held whole in memory and written
 // back in its own format.
@@ -87,13 +87,13 @@ struct Document {
     // copy of `manifest`, the document object and exactly the chunks it
     // names; no parts, no thumbnail. Never fails, and hashes no audio whose
     // hashes an earlier call worked out.
-    project::Package to_json(const project::Manifest& manifest) const;
+    session::package::Package to_json(const session::package::Manifest& manifest) const;
 
     // Reads the package's document, looking its chunks up in the package. A
     // session is checked against the standard limits and its `next_id` is
     // raised above every id in use. The document tree is taken apart, not
     // copied: pass a package that is no longer needed as an rvalue.
-    static std::expected<Document, DocError> from_json(project::Package package);
+    static std::expected<Document, DocError> from_json(session::package::Package package);
 
     // Takes the picture when it has one of at most PICTURE_LIMIT bytes (else
     // the document has none), and sets "tags" to all four texts when any is
@@ -105,8 +105,8 @@ struct Document {
 
 // Stores bytes under their BLAKE3 hash unless the map holds that hash already
 // (the chunk stored first keeps its kind); gives the hash.
-base::hash::Hash store_chunk(project::ChunkMap& chunks, std::string kind,
-                             project::SharedBytes bytes);
+base::hash::Hash store_chunk(session::package::ChunkMap& chunks, std::string kind,
+                             session::package::SharedBytes bytes);
 
 // The session of a session document, checked as `from_json` checks it.
 std::expected<session::Session, DocError> read_session(const base::json::Value& value);
@@ -140,4 +140,4 @@ std::expected<base::json::Value, std::string> wrap_session_value(base::json::Val
 // empty when absent.
 std::string read_tags(const base::json::Value& extra, std::string_view key);
 
-}  // namespace document
+}  // namespace session::document

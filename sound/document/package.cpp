@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace project {
+namespace session::package {
 
 ChunkBytes::ChunkBytes(SharedBytes bytes)
     : held_(bytes ? std::move(bytes) : std::make_shared<const std::vector<std::byte>>()),
@@ -29,4 +29,4 @@ bool ChunkMap::insert(const base::hash::Hash& hash, ChunkData chunk) {
     return entries_.try_emplace(hash, std::move(chunk)).second;
 }
 
-}  // namespace project
+}  // namespace session::package

@@ -18,7 +18,7 @@
 #include "base/hash.hpp"
 #include "base/json.hpp"
 
-namespace project {
+namespace session::package {
 
 // Bytes shared read-only between the package, the document and the journal.
 using SharedBytes = std::shared_ptr<const std::vector<std::byte>>;
@@ -154,4 +154,4 @@ struct Package {
     std::optional<std::uint32_t> upgraded;  // the format version the document was upgraded from
 };
 
-}  // namespace project
+}  // namespace session::package

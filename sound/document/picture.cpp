@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace document {
+namespace session::document {
 
 std::optional<PictureFormat> picture_format(std::span<const std::byte> bytes) {
     constexpr std::array<std::uint8_t, 3> jpeg{0xFF, 0xD8, 0xFF};
@@ -25,7 +25,7 @@ std::optional<PictureFormat> picture_format(std::span<const std::byte> bytes) {
     return std::nullopt;
 }
 
-std::optional<Picture> Picture::from_bytes(project::SharedBytes bytes) {
+std::optional<Picture> Picture::from_bytes(session::package::SharedBytes bytes) {
     const auto format = bytes ? picture_format(*bytes) : std::nullopt;
     if (!format) {
         return std::nullopt;
@@ -37,4 +37,4 @@ bool operator==(const Picture& a, const Picture& b) {
     return a.format == b.format && (a.bytes == b.bytes || *a.bytes == *b.bytes);
 }
 
-}  // namespace document
+}  // namespace session::document

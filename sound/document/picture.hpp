@@ -10,7 +10,7 @@
 
 #include "sound/document/package.hpp"
 
-namespace document {
+namespace session::document {
 
 inline constexpr std::uint64_t PICTURE_LIMIT = 8388608;  // bytes
 
@@ -22,13 +22,13 @@ enum class PictureFormat : std::uint8_t { Jpeg, Png };
 std::optional<PictureFormat> picture_format(std::span<const std::byte> bytes);
 
 struct Picture {
-    project::SharedBytes bytes;  // the encoded image; never null
+    session::package::SharedBytes bytes;  // the encoded image; never null
     PictureFormat format = PictureFormat::Jpeg;
 
     // None for null bytes and for those `picture_format` has no format for.
-    static std::optional<Picture> from_bytes(project::SharedBytes bytes);
+    static std::optional<Picture> from_bytes(session::package::SharedBytes bytes);
 
     friend bool operator==(const Picture& a, const Picture& b);
 };
 
-}  // namespace document
+}  // namespace session::document

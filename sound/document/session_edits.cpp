@@ -154,7 +154,7 @@ std::vector<MediaRef> missing_media(const Session& session, std::span<const std:
 
 }  // namespace session
 
-namespace automation {
+namespace session::automation {
 
 std::optional<std::size_t> find_insert(std::span<const session::Insert> inserts,
                                        const Target& target) {
@@ -237,4 +237,4 @@ const session::Automation* lane(const session::Track& track, const Target& targe
     return found == lanes.end() ? nullptr : &found->second;
 }
 
-}  // namespace automation
+}  // namespace session::automation

@@ -78,7 +78,7 @@ std::vector<MediaRef> missing_media(const Session& session, std::span<const std:
 
 }  // namespace session
 
-namespace automation {
+namespace session::automation {
 
 enum class TargetKind : std::uint8_t { Volume = 0, Pan = 1, EffectParameter = 2 };
 
@@ -112,4 +112,4 @@ session::Automation* lane_mut(session::Track& track, const Target& target);
 // The target's lane as it stands; none where `lane_mut` would create one.
 const session::Automation* lane(const session::Track& track, const Target& target);
 
-}  // namespace automation
+}  // namespace session::automation

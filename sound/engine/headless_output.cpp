@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace audio {
+namespace engine {
 namespace {
 
 constexpr std::uint64_t HEADLESS_BLOCK = 1024;
@@ -34,4 +34,4 @@ void HeadlessOutput::pump(Clock::time_point now) {
     engine_.process(std::span(scratch_).first(2 * frames), 2);
 }
 
-}  // namespace audio
+}  // namespace engine

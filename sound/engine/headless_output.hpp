@@ -9,7 +9,7 @@
 #include "sound/engine/controller.hpp"
 #include "sound/engine/engine.hpp"
 
-namespace audio {
+namespace engine {
 
 class HeadlessOutput {
 public:
@@ -41,4 +41,4 @@ private:
     std::vector<float> scratch_;
 };
 
-}  // namespace audio
+}  // namespace engine

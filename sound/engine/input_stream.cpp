@@ -8,7 +8,7 @@
 
 #include "base/expected.hpp"
 
-namespace audio {
+namespace engine {
 
 namespace {
 
@@ -92,10 +92,10 @@ void Capture::push(std::span<const float> samples) {
 }
 
 InputFeed::InputFeed(Capture capture, std::shared_ptr<StreamStatus> status,
-                     host::SampleFormat format, std::uint64_t channels)
+                     audio::host::SampleFormat format, std::uint64_t channels)
     : capture_(std::move(capture)),
       status_(std::move(status)),
-      scratch_(format == host::SampleFormat::F32 ? 0 : channels * CHUNK_FRAMES, 0.0f),
+      scratch_(format == audio::host::SampleFormat::F32 ? 0 : channels * CHUNK_FRAMES, 0.0f),
       channels_(std::max<std::uint64_t>(channels, 1)) {}
 
 template <class Sample>
@@ -110,7 +110,7 @@ void InputFeed::convert_and_push(std::span<const Sample> samples, float scale) {
     }
 }
 
-void InputFeed::operator()(host::InputSamples samples, host::StreamTimes times) {
+void InputFeed::operator()(audio::host::InputSamples samples, audio::host::StreamTimes times) {
     status_->latency_ns.store(elapsed_ns(times.device_ns, times.callback_ns),
                               std::memory_order_relaxed);
     std::visit(
@@ -127,18 +127,20 @@ void InputFeed::operator()(host::InputSamples samples, host::StreamTimes times) 
         samples);
 }
 
-std::expected<InputStream, AudioError> open_input(host::Host& host, const DeviceRequest& request,
-                                                  Capture capture) {
-    const host::DevicePtr device =
-        VANTRO_TRY(choose_device(host, request.device_id, Direction::Input));
-    const StreamSetup setup = VANTRO_TRY(choose_config(*device, request, Direction::Input));
+std::expected<InputStream, audio::AudioError> open_input(audio::host::Host& host,
+                                                         const audio::host::DeviceRequest& request,
+                                                         Capture capture) {
+    const audio::host::DevicePtr device = VANTRO_TRY(
+        audio::host::choose_device(host, request.device_id, audio::host::Direction::Input));
+    const audio::host::StreamSetup setup =
+        VANTRO_TRY(audio::host::choose_config(*device, request, audio::host::Direction::Input));
     auto status = std::make_shared<StreamStatus>();
-    host::StreamPtr stream = VANTRO_TRY(started(device->build_input_stream(
+    audio::host::StreamPtr stream = VANTRO_TRY(started(device->build_input_stream(
         stream_config(setup),
         InputFeed(std::move(capture), status, setup.sample_format, setup.channels),
-        [status](const host::HostError& error) { on_stream_error(*status, error); })));
+        [status](const audio::host::HostError& error) { on_stream_error(*status, error); })));
     return InputStream{std::move(stream), device_name(*device), setup.sample_rate, setup.channels,
                        std::move(status)};
 }
 
-}  // namespace audio
+}  // namespace engine

@@ -15,7 +15,7 @@
 #include "sound/engine/stream_status.hpp"
 #include "sound/host/devices.hpp"
 
-namespace audio {
+namespace engine {
 
 // The producer side of one take's input, built by the recorder. Without a
 // device the recorder keeps it and feeds it silence itself.
@@ -32,8 +32,8 @@ struct Capture {
 };
 
 struct InputStream {
-    host::StreamPtr stream;  // dropping it ends the stream and drops the capture
-    std::string name;        // empty when the host cannot read it
+    audio::host::StreamPtr stream;  // dropping it ends the stream and drops the capture
+    std::string name;               // empty when the host cannot read it
     std::uint32_t sample_rate = 0;
     std::uint16_t channels = 0;
     std::shared_ptr<StreamStatus> status;
@@ -44,9 +44,9 @@ struct InputStream {
 // scratch buffer made when the stream opens.
 class InputFeed {
 public:
-    InputFeed(Capture capture, std::shared_ptr<StreamStatus> status, host::SampleFormat format,
-              std::uint64_t channels);
-    void operator()(host::InputSamples samples, host::StreamTimes times);
+    InputFeed(Capture capture, std::shared_ptr<StreamStatus> status,
+              audio::host::SampleFormat format, std::uint64_t channels);
+    void operator()(audio::host::InputSamples samples, audio::host::StreamTimes times);
 
 private:
     template <class Sample>
@@ -58,7 +58,8 @@ private:
     std::uint64_t channels_;
 };
 
-std::expected<InputStream, AudioError> open_input(host::Host& host, const DeviceRequest& request,
-                                                  Capture capture);
+std::expected<InputStream, audio::AudioError> open_input(audio::host::Host& host,
+                                                         const audio::host::DeviceRequest& request,
+                                                         Capture capture);
 
-}  // namespace audio
+}  // namespace engine

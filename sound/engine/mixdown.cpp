@@ -12,7 +12,7 @@
 #include "sound/dsp/loudness/normalize.hpp"
 #include "sound/engine/prepare.hpp"
 
-namespace render {
+namespace engine::render {
 
 namespace {
 
@@ -165,4 +165,4 @@ std::expected<MatchedMix, AudioError> mix_with_loudness(
     return mix;
 }
 
-}  // namespace render
+}  // namespace engine::render

@@ -18,7 +18,7 @@
 #include "sound/dsp/loudness/normalize.hpp"
 #include "sound/engine/graph.hpp"
 
-namespace render {
+namespace engine::render {
 
 struct MixdownOptions {
     std::optional<session::Span> range;  // session frames; none: 0 to the session end
@@ -94,4 +94,4 @@ std::expected<MatchedMix, audio::AudioError> mix_with_loudness(
     const session::Session& session, session::GuardedMediaCache& cache,
     const std::optional<session::LoudnessTarget>& target, const MixdownProgress& progress);
 
-}  // namespace render
+}  // namespace engine::render

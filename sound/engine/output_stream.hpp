@@ -21,7 +21,7 @@
 #include "sound/host/devices.hpp"
 #include "sound/host/host.hpp"
 
-namespace audio {
+namespace engine {
 
 // Clamped to ±1, scaled by 2^31 and saturated; NaN gives 0.
 inline std::int32_t to_i32(float x) {
@@ -48,14 +48,14 @@ class OutputFeed {
 public:
     static constexpr std::uint64_t CHUNK_FRAMES = 4096;
 
-    OutputFeed(Render render, std::shared_ptr<StreamStatus> status, host::SampleFormat format,
-               std::uint64_t channels)
+    OutputFeed(Render render, std::shared_ptr<StreamStatus> status,
+               audio::host::SampleFormat format, std::uint64_t channels)
         : render_(std::move(render)),
           status_(std::move(status)),
-          scratch_(format == host::SampleFormat::F32 ? 0 : channels * CHUNK_FRAMES, 0.0f),
+          scratch_(format == audio::host::SampleFormat::F32 ? 0 : channels * CHUNK_FRAMES, 0.0f),
           channels_(std::max<std::uint64_t>(channels, 1)) {}
 
-    void operator()(host::OutputSamples samples, host::StreamTimes times) {
+    void operator()(audio::host::OutputSamples samples, audio::host::StreamTimes times) {
         // The playback instant never goes back, so a late-reporting host does
         // not make the latency jump.
         last_playback_ = std::max(last_playback_, times.device_ns);
@@ -101,7 +101,7 @@ private:
 // The playback stream of the player: the engine runs inside the stream's
 // data callback, and this handle keeps the UI half.
 struct OutputStream {
-    host::StreamPtr stream;  // dropping it ends the stream and drops the engine
+    audio::host::StreamPtr stream;  // dropping it ends the stream and drops the engine
     engine::Controller controller;
     engine::RingConsumer<float> tap;             // interleaved left and right, while playing
     std::string name;                            // empty when the host cannot read it
@@ -111,6 +111,7 @@ struct OutputStream {
     std::shared_ptr<StreamStatus> status;
 };
 
-std::expected<OutputStream, AudioError> open_output(host::Host& host, const DeviceRequest& request);
+std::expected<OutputStream, audio::AudioError> open_output(
+    audio::host::Host& host, const audio::host::DeviceRequest& request);
 
-}  // namespace audio
+}  // namespace engine

@@ -19,7 +19,7 @@
 #include "sound/dsp/stretch/stretch.hpp"
 #include "sound/dsp/stretch/stretch_buffer.hpp"
 
-namespace render {
+namespace engine::render {
 
 namespace {
 
@@ -433,4 +433,4 @@ std::expected<std::unique_ptr<engine::Graph>, AudioError> with_prepared(
     });
 }
 
-}  // namespace render
+}  // namespace engine::render

@@ -14,7 +14,7 @@
 #include "sound/document/session.hpp"
 #include "sound/engine/graph.hpp"
 
-namespace render {
+namespace engine::render {
 
 using audio::AudioError;
 
@@ -63,4 +63,4 @@ AudioSession session_from_audio(session::SharedBuffer buffer);
 std::expected<std::unique_ptr<engine::Graph>, AudioError> with_prepared(
     const session::Session& session, session::GuardedMediaCache& cache, std::uint32_t sample_rate);
 
-}  // namespace render
+}  // namespace engine::render

@@ -12,7 +12,7 @@
 
 #include "sound/engine/take_writer.hpp"
 
-namespace record {
+namespace engine::record {
 namespace {
 
 using audio::AudioError;
@@ -128,14 +128,14 @@ void uninstall(engine::Controller& controller) {
 
 std::expected<DeviceTake, AudioError> start_device_take(audio::host::Host& host,
                                                         engine::Controller& controller,
-                                                        const audio::DeviceRequest& input,
+                                                        const audio::host::DeviceRequest& input,
                                                         const std::filesystem::path& path,
                                                         Monitoring monitoring) {
-    auto device = audio::choose_device(host, input.device_id, audio::Direction::Input);
+    auto device = audio::host::choose_device(host, input.device_id, audio::host::Direction::Input);
     if (!device) {
         return std::unexpected(device.error());
     }
-    auto setup = audio::choose_config(**device, input, audio::Direction::Input);
+    auto setup = audio::host::choose_config(**device, input, audio::host::Direction::Input);
     if (!setup) {
         return std::unexpected(setup.error());
     }
@@ -155,12 +155,12 @@ std::expected<DeviceTake, AudioError> start_device_take(audio::host::Host& host,
         monitor_producer.emplace(std::move(producer));
         monitor_source = std::make_unique<engine::MonitorSource>(std::move(consumer));
     }
-    auto stream = audio::open_input(host, input,
-                                    audio::Capture{.ring = std::move(started->producer),
-                                                   .take = started->handle.take,
-                                                   .monitor = std::move(monitor_producer),
-                                                   .device_channels = setup->channels,
-                                                   .take_channels = started->handle.channels});
+    auto stream = engine::open_input(host, input,
+                                     engine::Capture{.ring = std::move(started->producer),
+                                                     .take = started->handle.take,
+                                                     .monitor = std::move(monitor_producer),
+                                                     .device_channels = setup->channels,
+                                                     .take_channels = started->handle.channels});
     if (!stream) {
         return abandoned(std::move(started->handle), stream.error());
     }
@@ -219,11 +219,11 @@ std::expected<SilentTake, AudioError> start_silent_take(engine::Controller& cont
     if (!started) {
         return std::unexpected(started.error());
     }
-    SilentCapture capture(audio::Capture{.ring = std::move(started->producer),
-                                         .take = started->handle.take,
-                                         .monitor = std::nullopt,
-                                         .device_channels = 1,
-                                         .take_channels = 1},
+    SilentCapture capture(engine::Capture{.ring = std::move(started->producer),
+                                          .take = started->handle.take,
+                                          .monitor = std::nullopt,
+                                          .device_channels = 1,
+                                          .take_channels = 1},
                           now);
     if (auto installed = install(controller, started->handle.take); !installed) {
         return abandoned(std::move(started->handle), installed.error());
@@ -238,4 +238,4 @@ std::expected<engine::FinishedTake, AudioError> finish_silent_take(
     return std::move(take.handle).finish();
 }
 
-}  // namespace record
+}  // namespace engine::record

@@ -16,7 +16,7 @@
 #include "sound/engine/take.hpp"
 #include "sound/host/devices.hpp"
 
-namespace record {
+namespace engine::record {
 
 // Ten seconds of input (twice that for two or more channels): the writer may
 // stall that long before input is dropped.
@@ -41,7 +41,7 @@ enum class MonitorUse : std::uint8_t { Off, On, RatesDiffer };
 
 struct DeviceTake {
     engine::TakeHandle handle;
-    audio::InputStream input;
+    engine::InputStream input;
     MonitorUse monitor = MonitorUse::Off;
 };
 
@@ -50,11 +50,10 @@ struct DeviceTake {
 // the input monitor when asked and possible. The engine opens the gate when
 // it plays into the punch span (or at once without one). On failure the
 // file stays, with a complete header and no samples.
-std::expected<DeviceTake, audio::AudioError> start_device_take(audio::host::Host& host,
-                                                               engine::Controller& controller,
-                                                               const audio::DeviceRequest& input,
-                                                               const std::filesystem::path& path,
-                                                               Monitoring monitoring);
+std::expected<DeviceTake, audio::AudioError> start_device_take(
+    audio::host::Host& host, engine::Controller& controller,
+    const audio::host::DeviceRequest& input, const std::filesystem::path& path,
+    Monitoring monitoring);
 
 // Disarms and removes the recorder, stops the input, then stops the writer
 // once every captured sample is in the ring, and gives the finished take.
@@ -74,14 +73,14 @@ class SilentCapture {
 public:
     using Clock = std::chrono::steady_clock;
 
-    SilentCapture(audio::Capture capture, Clock::time_point start)
+    SilentCapture(engine::Capture capture, Clock::time_point start)
         : capture_(std::move(capture)), start_(start) {}
 
     // Pushes the silence of the time since the start that was not fed yet.
     void feed(Clock::time_point now);
 
 private:
-    audio::Capture capture_;
+    engine::Capture capture_;
     Clock::time_point start_;
     std::uint64_t fed_frames_ = 0;
 };
@@ -100,4 +99,4 @@ std::expected<SilentTake, audio::AudioError> start_silent_take(
 std::expected<engine::FinishedTake, audio::AudioError> finish_silent_take(
     engine::Controller& controller, SilentTake take, SilentCapture::Clock::time_point now);
 
-}  // namespace record
+}  // namespace engine::record

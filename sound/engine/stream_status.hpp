@@ -12,7 +12,7 @@
 #include "sound/host/devices.hpp"
 #include "sound/host/host.hpp"
 
-namespace audio {
+namespace engine {
 
 struct StreamStatus {
     std::atomic<std::uint64_t> latency_ns{0};
@@ -23,7 +23,7 @@ struct StreamStatus {
 // The error callback of every stream: device loss and xruns are counted
 // (one atomic operation, nothing logged); anything else is logged as a
 // warning under "audio". The stream is never stopped or rebuilt here.
-void on_stream_error(StreamStatus& status, const host::HostError& error);
+void on_stream_error(StreamStatus& status, const audio::host::HostError& error);
 
 // Nanoseconds from the first instant to the second; 0 when the second
 // comes first.
@@ -34,8 +34,9 @@ inline std::uint64_t elapsed_ns(std::uint64_t from, std::uint64_t to) {
 // What both stream openers share: the host's configuration of a setup, the
 // built stream started (the host's failures as audio errors; a stream that
 // does not start is dropped), and the device's name (empty when unreadable).
-host::StreamConfig stream_config(const StreamSetup& setup);
-std::expected<host::StreamPtr, AudioError> started(host::Result<host::StreamPtr> built);
-std::string device_name(const host::Device& device);
+audio::host::StreamConfig stream_config(const audio::host::StreamSetup& setup);
+std::expected<audio::host::StreamPtr, audio::AudioError> started(
+    audio::host::Result<audio::host::StreamPtr> built);
+std::string device_name(const audio::host::Device& device);
 
-}  // namespace audio
+}  // namespace engine

@@ -16,10 +16,10 @@ audio::AudioError writer_stopped() {
 
 }  // namespace
 
-WriterThread WriterThread::start(std::move_only_function<record::WriterResult()> run,
+WriterThread WriterThread::start(std::move_only_function<engine::record::WriterResult()> run,
                                  std::shared_ptr<std::atomic<bool>> stop) {
-    std::packaged_task<record::WriterResult()> task(std::move(run));
-    std::future<record::WriterResult> result = task.get_future();
+    std::packaged_task<engine::record::WriterResult()> task(std::move(run));
+    std::future<engine::record::WriterResult> result = task.get_future();
     std::thread thread([task = std::move(task)]() mutable {
         ::pthread_setname_np(::pthread_self(), "audio-record");
         task();
@@ -36,7 +36,7 @@ WriterThread::~WriterThread() {
     }
 }
 
-std::optional<record::WriterResult> WriterThread::join() {
+std::optional<engine::record::WriterResult> WriterThread::join() {
     thread_.join();
     try {
         return result_.get();
@@ -53,7 +53,7 @@ std::expected<FinishedTake, audio::AudioError> TakeHandle::finish() && {
     if (!writer) {
         return std::unexpected(writer_stopped());
     }
-    std::optional<record::WriterResult> result = writer->join();
+    std::optional<engine::record::WriterResult> result = writer->join();
     if (!result) {
         return std::unexpected(writer_stopped());
     }

@@ -16,7 +16,7 @@
 #include "sound/buffer/audio_error.hpp"
 #include "sound/engine/commands.hpp"
 
-namespace record {
+namespace engine::record {
 
 // How a take's file ended: complete, or cut short and repaired.
 enum class Completion : std::uint8_t { AtSizeLimit = 0, AfterError = 1, Complete = 2 };
@@ -28,7 +28,7 @@ struct WrittenTake {
 
 using WriterResult = std::expected<WrittenTake, audio::AudioError>;
 
-}  // namespace record
+}  // namespace engine::record
 
 namespace engine {
 
@@ -37,7 +37,7 @@ namespace engine {
 // it before waiting, so that dropping an unfinished take never hangs.
 class WriterThread {
 public:
-    static WriterThread start(std::move_only_function<record::WriterResult()> run,
+    static WriterThread start(std::move_only_function<engine::record::WriterResult()> run,
                               std::shared_ptr<std::atomic<bool>> stop);
 
     WriterThread(WriterThread&&) = default;
@@ -46,15 +46,15 @@ public:
 
     // The writer's result, or none when it ended abnormally (an exception
     // escaped it).
-    std::optional<record::WriterResult> join();
+    std::optional<engine::record::WriterResult> join();
 
 private:
-    WriterThread(std::thread thread, std::future<record::WriterResult> result,
+    WriterThread(std::thread thread, std::future<engine::record::WriterResult> result,
                  std::shared_ptr<std::atomic<bool>> stop)
         : thread_(std::move(thread)), result_(std::move(result)), stop_(std::move(stop)) {}
 
     std::thread thread_;
-    std::future<record::WriterResult> result_;
+    std::future<engine::record::WriterResult> result_;
     std::shared_ptr<std::atomic<bool>> stop_;
 };
 
@@ -65,7 +65,7 @@ struct FinishedTake {
     std::uint64_t channels = 1;
     std::uint64_t overrun_frames = 0;
     std::uint32_t sample_rate = 0;
-    record::Completion completion = record::Completion::Complete;
+    engine::record::Completion completion = engine::record::Completion::Complete;
 
     // How much input the take lost because the capture ring was full, told
     // to the user when the take ends.

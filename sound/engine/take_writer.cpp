@@ -20,7 +20,7 @@
 #include "sound/codecs/export/export_format.hpp"
 #include "sound/codecs/export/riff.hpp"
 
-namespace record {
+namespace engine::record {
 namespace {
 
 using audio::AudioError;
@@ -407,4 +407,4 @@ std::expected<std::uint64_t, AudioError> repair_wav(const std::filesystem::path&
     }
 }
 
-}  // namespace record
+}  // namespace engine::record

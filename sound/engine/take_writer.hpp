@@ -20,7 +20,7 @@
 #include "sound/engine/spsc_ring.hpp"
 #include "sound/engine/take.hpp"
 
-namespace record {
+namespace engine::record {
 
 // The largest RIFF file: its size fields are 32 bits.
 inline constexpr std::uint64_t WAV_SIZE_LIMIT = 0xFFFFFFFFu;
@@ -113,4 +113,4 @@ private:
 // gives the frame count.
 std::expected<std::uint64_t, audio::AudioError> repair_wav(const std::filesystem::path& path);
 
-}  // namespace record
+}  // namespace engine::record

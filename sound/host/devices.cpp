@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace audio {
+namespace audio::host {
 
 namespace {
 
@@ -196,4 +196,4 @@ AudioError map_host_error(const host::HostError& error) {
     return AudioError::device(error.text());
 }
 
-}  // namespace audio
+}  // namespace audio::host

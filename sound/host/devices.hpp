@@ -14,7 +14,7 @@
 #include "sound/buffer/audio_error.hpp"
 #include "sound/host/host.hpp"
 
-namespace audio {
+namespace audio::host {
 
 enum class Direction : std::uint8_t { Output, Input };
 
@@ -75,4 +75,4 @@ std::expected<InputInfo, AudioError> probe_input(host::Host& host, const DeviceR
 
 AudioError map_host_error(const host::HostError& error);
 
-}  // namespace audio
+}  // namespace audio::host

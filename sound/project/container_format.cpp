@@ -263,35 +263,35 @@ std::expected<T, std::string> text_error(const json::Error& error) {
     return std::unexpected(error.message);
 }
 
-std::expected<PartInfo, std::string> read_part_info(const Value& value) {
+std::expected<session::package::PartInfo, std::string> read_part_info(const Value& value) {
     auto fields = json::Fields::take(value, PART_FORM);
     if (!fields) {
-        return text_error<PartInfo>(fields.error());
+        return text_error<session::package::PartInfo>(fields.error());
     }
     auto size = fields->required("size", json::read_u64);
     if (!size) {
-        return text_error<PartInfo>(size.error());
+        return text_error<session::package::PartInfo>(size.error());
     }
-    return PartInfo{*size, fields->unknown_members()};
+    return session::package::PartInfo{*size, fields->unknown_members()};
 }
 
-std::expected<ChunkInfo, std::string> read_chunk_info(const Value& value) {
+std::expected<session::package::ChunkInfo, std::string> read_chunk_info(const Value& value) {
     auto fields = json::Fields::take(value, CHUNK_FORM);
     if (!fields) {
-        return text_error<ChunkInfo>(fields.error());
+        return text_error<session::package::ChunkInfo>(fields.error());
     }
     auto kind = fields->required("kind", json::read_string);
     if (!kind) {
-        return text_error<ChunkInfo>(kind.error());
+        return text_error<session::package::ChunkInfo>(kind.error());
     }
     if (!is_chunk_kind(*kind)) {
         return std::unexpected(fmt::format("bad chunk kind {}", quote(*kind)));
     }
     auto size = fields->required("size", json::read_u64);
     if (!size) {
-        return text_error<ChunkInfo>(size.error());
+        return text_error<session::package::ChunkInfo>(size.error());
     }
-    return ChunkInfo{std::move(*kind), *size, fields->unknown_members()};
+    return session::package::ChunkInfo{std::move(*kind), *size, fields->unknown_members()};
 }
 
 template <class Info, class Reader>
@@ -313,7 +313,7 @@ std::expected<std::map<std::string, Info>, std::string> read_members(const Value
 
 }  // namespace
 
-Value manifest_to_json(const Manifest& manifest) {
+Value manifest_to_json(const session::package::Manifest& manifest) {
     Value object = Value::object();
     object["format"] = manifest.format;
     object["version"] = manifest.version;
@@ -345,16 +345,16 @@ Value manifest_to_json(const Manifest& manifest) {
     return object;
 }
 
-std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
+std::expected<session::package::Manifest, std::string> parse_manifest(std::string_view text) {
     auto value = json::parse(text);
     if (!value) {
-        return text_error<Manifest>(value.error());
+        return text_error<session::package::Manifest>(value.error());
     }
     auto fields = json::Fields::take(*value, MANIFEST_FORM);
     if (!fields) {
-        return text_error<Manifest>(fields.error());
+        return text_error<session::package::Manifest>(fields.error());
     }
-    Manifest manifest;
+    session::package::Manifest manifest;
     auto format = fields->required("format", json::read_string);
     auto version = fields->required("version", json::read_u32);
     auto min_reader = fields->required("min_reader", json::read_u32);
@@ -366,16 +366,18 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
           min_reader ? nullptr : &min_reader.error(), app_version ? nullptr : &app_version.error(),
           created ? nullptr : &created.error(), modified ? nullptr : &modified.error()}) {
         if (error != nullptr) {
-            return text_error<Manifest>(*error);
+            return text_error<session::package::Manifest>(*error);
         }
     }
-    auto parts = VANTRO_TRY(read_members<PartInfo>(fields->find("parts"), read_part_info));
-    auto chunks = VANTRO_TRY(read_members<ChunkInfo>(fields->find("chunks"), read_chunk_info));
+    auto parts =
+        VANTRO_TRY(read_members<session::package::PartInfo>(fields->find("parts"), read_part_info));
+    auto chunks = VANTRO_TRY(
+        read_members<session::package::ChunkInfo>(fields->find("chunks"), read_chunk_info));
     std::optional<std::string> thumbnail;
     if (const Value* member = fields->find("thumbnail"); member != nullptr) {
         auto name = json::read_string(*member);
         if (!name) {
-            return text_error<Manifest>(name.error());
+            return text_error<session::package::Manifest>(name.error());
         }
         thumbnail = std::move(*name);
     }

@@ -119,9 +119,9 @@ bool breaks_ratio(std::uint64_t unpacked, std::uint64_t packed, const ReadLimits
 // --- the manifest --------------------------------------------------------
 
 // The manifest's JSON value, members in writing order.
-base::json::Value manifest_to_json(const Manifest& manifest);
+base::json::Value manifest_to_json(const session::package::Manifest& manifest);
 // Parses the manifest's text strictly (nothing but white space after the
 // value); the error is the JSON reader's text.
-std::expected<Manifest, std::string> parse_manifest(std::string_view text);
+std::expected<session::package::Manifest, std::string> parse_manifest(std::string_view text);
 
 }  // namespace project

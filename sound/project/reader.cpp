@@ -96,8 +96,9 @@ std::expected<json::Value, std::string> parse_strictly(const std::vector<std::by
     return std::move(*value);
 }
 
-std::expected<void, ProjectError> take_parts(CollectedEntries& entries, const Manifest& manifest,
-                                             Package& package) {
+std::expected<void, ProjectError> take_parts(CollectedEntries& entries,
+                                             const session::package::Manifest& manifest,
+                                             session::package::Package& package) {
     for (const auto& [name, info] : manifest.parts) {
         const auto found = entries.parts.find(name);
         if (found == entries.parts.end()) {
@@ -117,11 +118,12 @@ std::expected<void, ProjectError> take_parts(CollectedEntries& entries, const Ma
 
 // The hashes of the chunks are worked out on the pool; the failures are
 // told in the order of the manifest's keys all the same.
-std::expected<void, ProjectError> take_chunks(CollectedEntries& entries, const Manifest& manifest,
-                                              Package& package) {
+std::expected<void, ProjectError> take_chunks(CollectedEntries& entries,
+                                              const session::package::Manifest& manifest,
+                                              session::package::Package& package) {
     struct Listed {
         const std::string* hex;
-        const ChunkInfo* info;
+        const session::package::ChunkInfo* info;
         base::hash::Hash hash;
         const CollectedEntries::Chunk* chunk;
         bool matches = false;
@@ -154,8 +156,9 @@ std::expected<void, ProjectError> take_chunks(CollectedEntries& entries, const M
         if (!chunk.matches) {
             return damaged(fmt::format("chunk {} does not match its content", *chunk.hex));
         }
-        package.chunks.insert(chunk.hash,
-                              ChunkData{chunk.chunk->kind, ChunkBytes(chunk.chunk->bytes)});
+        package.chunks.insert(
+            chunk.hash, session::package::ChunkData{
+                            chunk.chunk->kind, session::package::ChunkBytes(chunk.chunk->bytes)});
         if (chunk.info->extra.is_object() && !chunk.info->extra.empty()) {
             package.chunk_extra.emplace(chunk.hash, chunk.info->extra);
         }
@@ -332,12 +335,12 @@ std::expected<void, ProjectError> check_regions(const std::vector<Listed>& liste
 // The parts and chunks a manifest names; none when it cannot be read, which
 // the package checks then refuse.
 struct Named {
-    const Manifest* manifest = nullptr;
+    const session::package::Manifest* manifest = nullptr;
 
     bool part(const EntryName& kind) const {
         return manifest != nullptr && manifest->parts.contains(kind.part);
     }
-    const ChunkInfo* chunk(const EntryName& kind) const {
+    const session::package::ChunkInfo* chunk(const EntryName& kind) const {
         if (manifest == nullptr) {
             return nullptr;
         }
@@ -432,7 +435,7 @@ private:
     // Only chunks the manifest names are read; one that is not what the
     // manifest says is refused before its data costs anything.
     std::expected<void, ProjectError> take_chunk(const Listed& item, const Named& named) {
-        const ChunkInfo* info = named.chunk(item.kind);
+        const session::package::ChunkInfo* info = named.chunk(item.kind);
         if (info == nullptr) {
             return {};
         }
@@ -458,8 +461,9 @@ private:
         }
         entries_.foreign.insert_or_assign(
             item.entry.name,
-            ForeignEntry(std::move(packed), item.entry.unpacked_size,
-                         ForeignEntry::Packing{item.entry.method, item.entry.crc32}));
+            session::package::ForeignEntry(
+                std::move(packed), item.entry.unpacked_size,
+                session::package::ForeignEntry::Packing{item.entry.method, item.entry.crc32}));
         return {};
     }
 
@@ -487,7 +491,7 @@ private:
     const zip::Source& source_;
     std::size_t window_;
     CollectedEntries entries_;
-    std::optional<Manifest> manifest_;
+    std::optional<session::package::Manifest> manifest_;
     std::vector<PendingRead> pending_;
 };
 
@@ -514,7 +518,8 @@ std::expected<CollectedEntries, ProjectError> collect_entries(const zip::Source&
     return std::move(collector).entries();
 }
 
-std::expected<Package, ProjectError> check_package(CollectedEntries entries, MimetypeRule rule) {
+std::expected<session::package::Package, ProjectError> check_package(CollectedEntries entries,
+                                                                     MimetypeRule rule) {
     if (rule == MimetypeRule::Required) {
         VANTRO_TRY(check_mimetype(entries.mimetype));
     }
@@ -542,11 +547,12 @@ std::expected<Package, ProjectError> check_package(CollectedEntries entries, Mim
     }
     // The document's lists are held to their limits while it is read, so a
     // hostile document never becomes a whole tree.
-    auto document = document::parse_document_json(
-        as_text(*entries.document), manifest->version == 1 ? document::StoredForm::BareSession
-                                                           : document::StoredForm::Document);
+    auto document = session::document::parse_document_json(
+        as_text(*entries.document), manifest->version == 1
+                                        ? session::document::StoredForm::BareSession
+                                        : session::document::StoredForm::Document);
     if (!document) {
-        if (document.error().kind == document::DocError::Kind::Limit) {
+        if (document.error().kind == session::document::DocError::Kind::Limit) {
             // As when the document's reader refuses it after parsing.
             base::log::info(DOCUMENT_LOG_TARGET, "a session does not hold together: {}",
                             document.error().fmt());
@@ -554,11 +560,11 @@ std::expected<Package, ProjectError> check_package(CollectedEntries entries, Mim
         }
         return damaged(fmt::format("document: {}", document.error().message));
     }
-    Package package;
+    session::package::Package package;
     VANTRO_TRY(take_parts(entries, *manifest, package));
     VANTRO_TRY(take_chunks(entries, *manifest, package));
     if (manifest->version == 1) {
-        auto wrapped = document::wrap_session_value(std::move(*document));
+        auto wrapped = session::document::wrap_session_value(std::move(*document));
         if (!wrapped) {
             return std::unexpected(
                 ProjectError{ProjectError::Migration{1, std::move(wrapped.error())}});
@@ -569,15 +575,16 @@ std::expected<Package, ProjectError> check_package(CollectedEntries entries, Mim
     package.created = manifest->created;
     package.extra = manifest->extra;
     package.foreign = std::move(entries.foreign);
-    package.carry = Carry{manifest->version >= 3, manifest->version, manifest->min_reader};
+    package.carry =
+        session::package::Carry{manifest->version >= 3, manifest->version, manifest->min_reader};
     package.thumbnail = std::move(entries.thumbnail);
     package.document = std::move(*document);
     package.manifest = std::move(*manifest);
     return package;
 }
 
-std::expected<Package, ProjectError> read_container(const zip::Source& source,
-                                                    const ReadLimits& limits) {
+std::expected<session::package::Package, ProjectError> read_container(const zip::Source& source,
+                                                                      const ReadLimits& limits) {
     auto entries = VANTRO_TRY(collect_entries(source, limits));
     return check_package(std::move(entries), MimetypeRule::Required);
 }
@@ -592,16 +599,16 @@ std::expected<OpenedProject, OpenError> read_package(const std::filesystem::path
     if (!package) {
         return std::unexpected(OpenError::from_project_error(package.error()));
     }
-    auto document = document::Document::from_json(*package);
+    auto document = session::document::Document::from_json(*package);
     if (!document) {
         base::log::info(DOCUMENT_LOG_TARGET, "a session does not hold together: {}",
                         document.error().fmt());
-        const bool limit = document.error().kind == document::DocError::Kind::Limit;
+        const bool limit = document.error().kind == session::document::DocError::Kind::Limit;
         return std::unexpected(limit ? OpenError{OpenError::TooLarge{}}
                                      : OpenError{OpenError::Damaged{}});
     }
     package->document = nullptr;
-    package->chunks = ChunkMap();
+    package->chunks = session::package::ChunkMap();
     return OpenedProject{std::move(*document), std::move(*package)};
 }
 

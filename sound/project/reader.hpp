@@ -27,7 +27,7 @@ namespace project {
 struct CollectedEntries {
     struct Chunk {
         std::string kind;
-        SharedBytes bytes;
+        session::package::SharedBytes bytes;
     };
 
     std::optional<std::vector<std::byte>> mimetype;
@@ -36,7 +36,7 @@ struct CollectedEntries {
     std::optional<std::vector<std::byte>> thumbnail;
     std::map<std::string, std::vector<std::byte>> parts;
     std::map<base::hash::Hash, Chunk> chunks;
-    std::map<std::string, ForeignEntry> foreign;
+    std::map<std::string, session::package::ForeignEntry> foreign;
 };
 
 // An entry's data, which must unpack to exactly `size` bytes. The buffer
@@ -58,19 +58,20 @@ std::expected<CollectedEntries, ProjectError> collect_entries(const zip::Source&
                                                               const ReadLimits& limits);
 
 // The manifest, document, part and chunk checks; the package they give.
-std::expected<Package, ProjectError> check_package(CollectedEntries entries, MimetypeRule rule);
+std::expected<session::package::Package, ProjectError> check_package(CollectedEntries entries,
+                                                                     MimetypeRule rule);
 
 // Both, over an archive.
-std::expected<Package, ProjectError> read_container(const zip::Source& source,
-                                                    const ReadLimits& limits);
+std::expected<session::package::Package, ProjectError> read_container(const zip::Source& source,
+                                                                      const ReadLimits& limits);
 
 // A project file opened as a document. The package keeps what a later save
 // of the document writes back (the manifest as read, parts, thumbnail,
 // foreign entries, version facts); its chunks and document value are
 // released, since the document holds the audio in its own form.
 struct OpenedProject {
-    document::Document document;
-    Package package;
+    session::document::Document document;
+    session::package::Package package;
 };
 
 // Reads the file at `path` and converts its package into the document. A

@@ -11,9 +11,10 @@ constexpr std::uint64_t MARKER_SIZE = 64;
 constexpr std::uint64_t TRACK_SIZE = 1024;
 constexpr std::uint64_t CLIP_SIZE = 240;
 
-std::uint64_t file_size(const document::File& file, const document::Document* previous) {
+std::uint64_t file_size(const session::document::File& file,
+                        const session::document::Document* previous) {
     const auto* before =
-        previous == nullptr ? nullptr : std::get_if<document::File>(&previous->content);
+        previous == nullptr ? nullptr : std::get_if<session::document::File>(&previous->content);
     if (before != nullptr && before->audio == file.audio) {
         return BASE_SIZE + MARKER_SIZE * file.markers->size();
     }
@@ -34,8 +35,9 @@ std::uint64_t session_size(const session::Session& session) {
 
 }  // namespace
 
-std::uint64_t state_size(const document::Document& state, const document::Document* previous) {
-    if (const auto* file = std::get_if<document::File>(&state.content)) {
+std::uint64_t state_size(const session::document::Document& state,
+                         const session::document::Document* previous) {
+    if (const auto* file = std::get_if<session::document::File>(&state.content)) {
         return file_size(*file, previous);
     }
     return session_size(std::get<session::Session>(state.content));

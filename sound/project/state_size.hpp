@@ -10,6 +10,7 @@
 namespace project {
 
 // `previous` is the state of the step before, or null for the first step.
-std::uint64_t state_size(const document::Document& state, const document::Document* previous);
+std::uint64_t state_size(const session::document::Document& state,
+                         const session::document::Document* previous);
 
 }  // namespace project

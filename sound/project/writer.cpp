@@ -37,16 +37,16 @@ std::span<const std::byte> bytes_of(const std::string& text) {
 }
 
 // The kept manifest was read from a file when it names a format.
-bool was_read(const Manifest& manifest) {
+bool was_read(const session::package::Manifest& manifest) {
     return !manifest.format.empty();
 }
 
-Carry carry_of(const Package& package) {
+session::package::Carry carry_of(const session::package::Package& package) {
     if (package.carry.newer || !was_read(package.manifest)) {
         return package.carry;
     }
-    const Manifest& kept = package.manifest;
-    return Carry{kept.version >= 3, kept.version, kept.min_reader};
+    const session::package::Manifest& kept = package.manifest;
+    return session::package::Carry{kept.version >= 3, kept.version, kept.min_reader};
 }
 
 base::json::Value extra_of(const base::json::Value& own, const base::json::Value& kept) {
@@ -59,10 +59,10 @@ struct Planned {
     std::string name;
     EntryClass kind;
     EntryMethod method;
-    std::optional<std::string> text;   // serialised JSON, the mimetype text
-    const ChunkData* chunk;            // the chunk to load when it is written
-    std::span<const std::byte> bytes;  // thumbnail and foreign entries
-    const ForeignEntry* foreign;       // a foreign entry, which may be carried packed
+    std::optional<std::string> text;                // serialised JSON, the mimetype text
+    const session::package::ChunkData* chunk;       // the chunk to load when it is written
+    std::span<const std::byte> bytes;               // thumbnail and foreign entries
+    const session::package::ForeignEntry* foreign;  // a foreign entry, which may be carried packed
 
     // The data of an entry that is not a chunk, packed when it is carried.
     std::span<const std::byte> data() const { return text ? bytes_of(*text) : bytes; }
@@ -78,12 +78,13 @@ struct Planned {
     }
 };
 
-EntryMethod chunk_entry_method(const ChunkData& chunk) {
+EntryMethod chunk_entry_method(const session::package::ChunkData& chunk) {
     return chunk_method(chunk.kind, chunk.bytes.size()) == zip::Method::Stored ? EntryMethod::Stored
                                                                                : EntryMethod::Zstd;
 }
 
-std::vector<Planned> plan_entries(const Package& package, const Manifest& manifest) {
+std::vector<Planned> plan_entries(const session::package::Package& package,
+                                  const session::package::Manifest& manifest) {
     std::vector<Planned> plan;
     plan.push_back({std::string(MIMETYPE_NAME),
                     EntryClass::Mimetype,
@@ -166,7 +167,7 @@ std::expected<void, ProjectError> check_plan(const std::vector<Planned>& plan) {
 
 // A chunk loaded and packed, waiting for its turn to be written.
 struct PackedChunk {
-    SharedBytes bytes;
+    session::package::SharedBytes bytes;
     std::expected<zip::Packed, ProjectError> packed;
 };
 
@@ -184,7 +185,7 @@ std::expected<void, ProjectError> add_packed(zip::Writer& archive, std::string_v
 
 // A foreign entry as it was packed in the file it was read from.
 std::expected<void, ProjectError> write_carried(zip::Writer& archive, std::string_view name,
-                                                const ForeignEntry& entry) {
+                                                const session::package::ForeignEntry& entry) {
     const auto method = static_cast<zip::Method>(entry.packing->method);
     zip::Packed packed{method, entry.packing->crc32, entry.unpacked_size, {}};
     if (method != zip::Method::Stored) {
@@ -287,15 +288,15 @@ std::expected<fs_util::SaveTarget, ProjectError> look_at_target(const fs::path& 
     return std::move(*target);
 }
 
-std::expected<Manifest, ProjectError> build_manifest(const Package& package,
-                                                     std::int64_t save_time) {
-    const Manifest& kept = package.manifest;
-    Manifest manifest;
+std::expected<session::package::Manifest, ProjectError> build_manifest(
+    const session::package::Package& package, std::int64_t save_time) {
+    const session::package::Manifest& kept = package.manifest;
+    session::package::Manifest manifest;
     manifest.format = std::string(APP_KEY);
     manifest.app_version = std::string(APP_VERSION);
     manifest.created = package.created.value_or(was_read(kept) ? kept.created : save_time);
     manifest.modified = save_time;
-    const Carry carry = carry_of(package);
+    const session::package::Carry carry = carry_of(package);
     const bool newer = carry.newer && carry.version >= 3;
     manifest.version = newer ? carry.version : FORMAT_VERSION;
     manifest.min_reader = newer && carry.min_reader >= 3 ? carry.min_reader : READER_VERSION;
@@ -306,7 +307,7 @@ std::expected<Manifest, ProjectError> build_manifest(const Package& package,
         }
         const auto own = package.part_extra.find(name);
         const auto read = kept.parts.find(name);
-        PartInfo info;
+        session::package::PartInfo info;
         info.size = base::json::to_text(value).size();
         info.extra = extra_of(own == package.part_extra.end() ? base::json::Value() : own->second,
                               read == kept.parts.end() ? base::json::Value() : read->second.extra);
@@ -316,7 +317,7 @@ std::expected<Manifest, ProjectError> build_manifest(const Package& package,
         const std::string hex = base::hash::hash_to_hex(hash);
         const auto own = package.chunk_extra.find(hash);
         const auto read = kept.chunks.find(hex);
-        ChunkInfo info;
+        session::package::ChunkInfo info;
         info.kind = chunk.kind;
         info.size = chunk.bytes.size();
         info.extra = extra_of(own == package.chunk_extra.end() ? base::json::Value() : own->second,
@@ -366,8 +367,8 @@ std::expected<void, ProjectError> copy_backup(const fs::path& target, const fs::
     return {};
 }
 
-std::expected<void, ProjectError> write_package(const fs::path& given, Package package,
-                                                Backup backup) {
+std::expected<void, ProjectError> write_package(const fs::path& given,
+                                                session::package::Package package, Backup backup) {
     const auto save_time = static_cast<std::int64_t>(fs_util::unix_time_now());
     auto target = VANTRO_TRY(look_at_target(given));
     auto manifest = VANTRO_TRY(build_manifest(package, save_time));

@@ -26,8 +26,8 @@ enum class Backup : std::uint8_t { No, Yes };
 // not hold itself (the created time, extra keys, version facts, extra keys of
 // parts and chunks) is taken from the manifest it carries, the one of the
 // file it was read from, so a re-save keeps it. Refuses a bad part name.
-std::expected<Manifest, ProjectError> build_manifest(const Package& package,
-                                                     std::int64_t save_time);
+std::expected<session::package::Manifest, ProjectError> build_manifest(
+    const session::package::Package& package, std::int64_t save_time);
 
 // Packs and adds one entry. A packing that the readers' ratio rule would
 // refuse (long runs of silence do that) is stored instead.
@@ -50,6 +50,6 @@ std::expected<base::fs_util::SaveTarget, ProjectError> look_at_target(
 // read-only files are refused before anything is created; the size limits of
 // the readers before any byte is written.
 std::expected<void, ProjectError> write_package(const std::filesystem::path& target,
-                                                Package package, Backup backup);
+                                                session::package::Package package, Backup backup);
 
 }  // namespace project

@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using base::json::Value;
 using base::testing_support::command_output;
-using vantro_testing::Process;
+using base::testing_support::Process;
 using namespace std::chrono_literals;
 
 std::string quoted(const std::string& text) {
@@ -126,7 +126,8 @@ protected:
             program, std::vector<std::string>{"--mcp"},
             // An editor it starts logs when its window has come up.
             std::map<std::string, std::optional<std::string>>{{"PLIX_LOG", "info"}}, std::string(),
-            vantro_testing::Streams{.input = vantro_testing::Input::Pipe, .output_file = {}});
+            base::testing_support::Streams{.input = base::testing_support::Input::Pipe,
+                                           .output_file = {}});
         bridge->send(
             R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
             "\n");
@@ -169,7 +170,7 @@ protected:
     }
 
     fs::path root_;
-    vantro_testing::EnvironmentChanges environment_;
+    base::testing_support::EnvironmentChanges environment_;
     std::optional<assistant::Receiver<assistant::Event>> receiver_;
 };
 

@@ -134,7 +134,7 @@ TEST_F(EditorLinkTest, AnExpiredCallIsNeverSent) {
 // An editor that ends as soon as it starts (here a program that does only
 // that) ends the wait for it, well before the time allowed for a start.
 TEST_F(EditorLinkTest, AStartedEditorThatEndsAtOnceEndsTheWaitForIt) {
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     environment.set("QT_QPA_PLATFORM", "offscreen");  // a display to start it on
     const auto allowed = std::chrono::minutes(5);
     assistant::bridge::EditorLink editor({.location = location_,

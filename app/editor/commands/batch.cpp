@@ -105,9 +105,10 @@ std::expected<std::filesystem::path, std::string> process_one(const BatchJob& jo
     if (!opened) {
         return std::unexpected(batch_open_failure(opened.error()));
     }
-    document::File file{document::AudioData::of(
-                            std::make_shared<const audio::AudioBuffer>(std::move(opened->audio))),
-                        session::into_shared(std::move(opened->markers))};
+    session::document::File file{
+        session::document::AudioData::of(
+            std::make_shared<const audio::AudioBuffer>(std::move(opened->audio))),
+        session::into_shared(std::move(opened->markers))};
     if (auto processed =
             audio_edits::replace_range(file, Selection{}, chain, {}, nullptr, &notices);
         !processed) {

@@ -13,7 +13,7 @@ namespace sound_app::editor::commands {
 namespace {
 
 // The active single file with a selection that is not a cursor.
-const document::File* file_with_range(const Editor& editor) {
+const session::document::File* file_with_range(const Editor& editor) {
     const OpenDocument* document = editor.active_document();
     if (document == nullptr || document->selection.start >= document->selection.end) {
         return nullptr;
@@ -45,7 +45,7 @@ void on_cut(const Invocation& run) {
         run.editor.delete_selection(run.cx);
         return;
     }
-    const document::File* file = file_with_range(run.editor);
+    const session::document::File* file = file_with_range(run.editor);
     if (file == nullptr) {
         return;
     }
@@ -55,7 +55,7 @@ void on_cut(const Invocation& run) {
         std::min(selection.start, length), std::min(selection.end, length)));
     (void)edit_active_file(
         run.editor, run.cx, CommandTexts::current().cut,
-        [](document::File& edited, const Selection& current) -> EditOutcome {
+        [](session::document::File& edited, const Selection& current) -> EditOutcome {
             return audio_edits::File::remove_range(edited, current);
         },
         [copied = std::move(copied)](Editor& editor, EditorContext& cx) mutable {
@@ -82,7 +82,7 @@ void on_crop(const Invocation& run) {
     }
     (void)edit_active_file(
         run.editor, run.cx, CommandTexts::current().crop,
-        [](document::File& file, const Selection& selection) -> EditOutcome {
+        [](session::document::File& file, const Selection& selection) -> EditOutcome {
             return audio_edits::File::crop(file, selection);
         },
         [](Editor&, EditorContext& cx) {
@@ -95,10 +95,11 @@ void on_silence(const Invocation& run) {
     if (file_with_range(run.editor) == nullptr) {
         return;
     }
-    (void)edit_active_file(run.editor, run.cx, CommandTexts::current().silence,
-                           [](document::File& file, const Selection& selection) -> EditOutcome {
-                               return audio_edits::File::silence_range(file, selection);
-                           });
+    (void)edit_active_file(
+        run.editor, run.cx, CommandTexts::current().silence,
+        [](session::document::File& file, const Selection& selection) -> EditOutcome {
+            return audio_edits::File::silence_range(file, selection);
+        });
 }
 
 void on_insert_silence(const Invocation& run) {
@@ -106,17 +107,17 @@ void on_insert_silence(const Invocation& run) {
     if (document == nullptr || document->history.audio_file() == nullptr) {
         return;
     }
-    (void)edit_active_file(run.editor, run.cx, CommandTexts::current().insert_silence,
-                           [](document::File& file, const Selection& selection) -> EditOutcome {
-                               const audio::AudioBuffer& audio = file.audio->buffer();
-                               const std::uint64_t at =
-                                   std::min(selection.start, audio_edits::File::frames(file));
-                               // One second at the file's own rate.
-                               const auto second = audio::AudioBuffer::silent(
-                                   audio.sample_rate(), audio.channel_count(), audio.sample_rate());
-                               return audio_edits::File::insert_or_mix(
-                                   file, at, at, second, audio_edits::PasteMode::Insert);
-                           });
+    (void)edit_active_file(
+        run.editor, run.cx, CommandTexts::current().insert_silence,
+        [](session::document::File& file, const Selection& selection) -> EditOutcome {
+            const audio::AudioBuffer& audio = file.audio->buffer();
+            const std::uint64_t at = std::min(selection.start, audio_edits::File::frames(file));
+            // One second at the file's own rate.
+            const auto second = audio::AudioBuffer::silent(
+                audio.sample_rate(), audio.channel_count(), audio.sample_rate());
+            return audio_edits::File::insert_or_mix(file, at, at, second,
+                                                    audio_edits::PasteMode::Insert);
+        });
 }
 
 void on_split(const Invocation& run) {

@@ -63,9 +63,9 @@ std::expected<dsp::LoudnessMatch, std::string> match(audio::AudioBuffer& audio,
 // A mix written as it is rendered, a window of frames at a time, so that
 // neither the mix nor its file is held whole.
 WrittenPaths write_mix(const session::Session& session, session::MediaCache& cache,
-                       const render::MixdownOptions& options, const codec::ExportRequest& request,
-                       const fs::path& path) {
-    auto stream = render::MixStream::open(session, cache, options);
+                       const engine::render::MixdownOptions& options,
+                       const codec::ExportRequest& request, const fs::path& path) {
+    auto stream = engine::render::MixStream::open(session, cache, options);
     if (!stream) {
         return std::unexpected(stream.error().fmt());
     }
@@ -179,7 +179,8 @@ ExportOutcome write_main(const fs::path& path, const ExportWork& work) {
     const auto* session = std::get_if<session::Session>(&work.source);
     if (session != nullptr && !work.loudness) {
         auto paths = work.render_state->with_copy([&](session::MediaCache& cache) {
-            return write_mix(*session, cache, render::session_mix_options(), work.request, path);
+            return write_mix(*session, cache, engine::render::session_mix_options(), work.request,
+                             path);
         });
         if (!paths) {
             return std::unexpected(paths.error());
@@ -187,15 +188,15 @@ ExportOutcome write_main(const fs::path& path, const ExportWork& work) {
         return Exported{.paths = std::move(*paths)};
     }
     if (session != nullptr) {
-        auto mix =
-            render::mix_with_loudness(*session, *work.render_state, work.loudness, keep_going);
+        auto mix = engine::render::mix_with_loudness(*session, *work.render_state, work.loudness,
+                                                     keep_going);
         if (!mix) {
             return std::unexpected(mix.error().fmt());
         }
         audio = std::move(mix->audio);
         reached = mix->reached;
     } else {
-        audio = std::get<document::SharedAudio>(work.source)->buffer();
+        audio = std::get<session::document::SharedAudio>(work.source)->buffer();
         if (work.loudness) {
             reached = VANTRO_TRY(match(audio, *work.loudness));
         }
@@ -226,7 +227,7 @@ std::optional<std::string> extension_of(const std::string& name) {
 }
 
 ExportWork work_of(const OpenDocument& document, ExportChoice choice) {
-    const document::Document& state = document.history.current_state();
+    const session::document::Document& state = document.history.current_state();
     ExportWork work;
     work.render_state = document.caches.render_state;
     work.loudness = choice.loudness;
@@ -244,7 +245,7 @@ ExportWork work_of(const OpenDocument& document, ExportChoice choice) {
     request.chapters = choice.chapters;
     const auto& markers = document.history.is_session()
                               ? std::get<session::Session>(state.content).markers
-                              : std::get<document::File>(state.content).markers;
+                              : std::get<session::document::File>(state.content).markers;
     for (const auto& marker : *markers) {
         request.markers.push_back(*marker);
     }
@@ -252,7 +253,7 @@ ExportWork work_of(const OpenDocument& document, ExportChoice choice) {
     if (const auto* session = std::get_if<session::Session>(&state.content)) {
         work.source = *session;
     } else {
-        work.source = std::get<document::File>(state.content).audio;
+        work.source = std::get<session::document::File>(state.content).audio;
     }
     return work;
 }

@@ -25,7 +25,7 @@ struct ExportChoice {
     bool stems = false;  // one more file per track of a session
     bool marker_list = false;
     bool chapters = false;
-    document::Tags tags;  // the document's cover picture goes with them
+    session::document::Tags tags;  // the document's cover picture goes with them
 };
 
 // The code the export and batch sheets keep for "Keep as is".
@@ -71,7 +71,7 @@ std::string cleaned_track_name(std::string_view name);
 // What the background job owns: the single file's audio or a copy of the
 // session with the render state its media are decoded into.
 struct ExportWork {
-    std::variant<document::SharedAudio, session::Session> source;
+    std::variant<session::document::SharedAudio, session::Session> source;
     std::shared_ptr<session::GuardedMediaCache> render_state;
     codec::ExportRequest request;
     std::optional<session::LoudnessTarget> loudness;

@@ -39,7 +39,7 @@ void learn_noise(Editor& editor, EditorContext& cx) {
     if (document == nullptr || document->history.is_session()) {
         return;
     }
-    const document::File* file = document->history.audio_file();
+    const session::document::File* file = document->history.audio_file();
     const Selection& selection = document->selection;
     const CommandTexts& texts = CommandTexts::current();
     if (file == nullptr || selection.start >= selection.end) {
@@ -74,7 +74,8 @@ void start_spectral_fix(Editor& editor, EditorContext& cx, jobs::SpectralOp op, 
 
 void find_next_noise(Editor& editor, EditorContext& cx) {
     OpenDocument* document = editor.active_document();
-    const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
+    const session::document::File* file =
+        document == nullptr ? nullptr : document->history.audio_file();
     if (file == nullptr) {
         return;
     }

@@ -20,8 +20,9 @@ Selection held_within(Selection selection, std::uint64_t length) {
 }
 
 // Steps 7 to 9 of the frame: commit, refresh, side effects or refusal.
-Edited commit(Editor& editor, EditorContext& cx, std::string_view label, document::Document state,
-              Selection selection, SideEffects& after, LiveUpdate& live) {
+Edited commit(Editor& editor, EditorContext& cx, std::string_view label,
+              session::document::Document state, Selection selection, SideEffects& after,
+              LiveUpdate& live) {
     OpenDocument& document = *editor.active_document();
     auto committed = document.commit(label, std::move(state), std::move(selection),
                                      editor.services.clock->now());
@@ -49,7 +50,7 @@ Edited edit_active(Editor& editor, EditorContext& cx, std::string_view label, Ed
     if (document == nullptr) {
         return Edited::NoDocument;
     }
-    document::Document state = document->history.current_state();
+    session::document::Document state = document->history.current_state();
     auto* content = std::get_if<Content>(&state.content);
     if (content == nullptr) {
         refuse_edit(editor, cx, app_texts::AppTexts::current().did_not_work);
@@ -74,8 +75,9 @@ void refuse_edit(Editor& editor, EditorContext& cx, std::string_view text) {
 
 Edited edit_active_file(Editor& editor, EditorContext& cx, std::string_view label, FileEdit edit,
                         SideEffects after) {
-    return edit_active<document::File>(
-        editor, cx, label, edit, after, [](Selection selection, const document::File& file) {
+    return edit_active<session::document::File>(
+        editor, cx, label, edit, after,
+        [](Selection selection, const session::document::File& file) {
             return held_within(std::move(selection), audio_edits::File::frames(file));
         });
 }
@@ -102,7 +104,7 @@ Edited edit_active_session_coalescing(Editor& editor, EditorContext& cx, Coalesc
     if (document == nullptr) {
         return Edited::NoDocument;
     }
-    document::Document state = document->history.current_state();
+    session::document::Document state = document->history.current_state();
     auto* session = std::get_if<session::Session>(&state.content);
     std::expected<void, std::string> edited =
         session == nullptr

@@ -16,7 +16,7 @@ namespace sound_app::editor::commands {
 // The selection after a successful edit, or the reason it was refused.
 using EditOutcome = std::expected<Selection, std::string>;
 // Changes the copied state in place.
-using FileEdit = fw::Fn<EditOutcome(document::File& file, const Selection& selection)>;
+using FileEdit = fw::Fn<EditOutcome(session::document::File& file, const Selection& selection)>;
 using SessionEdit = fw::Fn<EditOutcome(session::Session& session, const Selection& selection)>;
 // Runs only when the commit added a step.
 using SideEffects = fw::Fn<void(Editor& editor, EditorContext& cx)>;

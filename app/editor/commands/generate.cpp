@@ -255,7 +255,7 @@ void finish_generate(Editor& editor, EditorContext& cx, const GenerateRequest& r
     }
     (void)edit_active_file(
         editor, cx, DocumentCommandTexts::current().generate,
-        [&clip](document::File& file, const Selection& selection) -> EditOutcome {
+        [&clip](session::document::File& file, const Selection& selection) -> EditOutcome {
             const std::uint64_t length = audio_edits::File::frames(file);
             const std::uint64_t start = std::min(selection.start, length);
             const std::uint64_t end = std::clamp(selection.end, start, length);

@@ -60,7 +60,7 @@ Edited edit_marker_list(Editor& editor, EditorContext& cx, std::string_view labe
     }
     return edit_active_file(
         editor, cx, label,
-        [&](document::File& file, const Selection& selection) -> EditOutcome {
+        [&](session::document::File& file, const Selection& selection) -> EditOutcome {
             edit(file.markers.make_mut(), audio_edits::File::frames(file));
             return selection;
         },
@@ -71,7 +71,7 @@ const MarkerList* current_markers(const OpenDocument& document) {
     if (const session::Session* session = document.history.session()) {
         return &session->markers.get();
     }
-    if (const document::File* file = document.history.audio_file()) {
+    if (const session::document::File* file = document.history.audio_file()) {
         return &file->markers.get();
     }
     return nullptr;

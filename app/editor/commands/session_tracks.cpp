@@ -247,7 +247,7 @@ void on_track_header_click(Editor& editor, EditorContext& cx, std::uint64_t trac
 }
 
 void show_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id,
-                          const automation::Target& target) {
+                          const session::automation::Target& target) {
     if (OpenDocument* document = editor.active_document()) {
         document->view.expanded_lanes[track_id] = target;
         cx.notify();

@@ -20,7 +20,7 @@ void on_track_header_click(Editor& editor, EditorContext& cx, std::uint64_t trac
 
 // The automation lane map is view state: no undo step.
 void show_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id,
-                          const automation::Target& target);
+                          const session::automation::Target& target);
 void hide_automation_lane(Editor& editor, EditorContext& cx, std::uint64_t track_id);
 
 // Removes the track and the media no clip plays any more, as one step

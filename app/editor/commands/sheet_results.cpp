@@ -19,19 +19,20 @@ constexpr float LEAST_GAIN_DB = -60;
 constexpr float MOST_GAIN_DB = 24;
 constexpr double SMALLEST_OLD_STRETCH = 0.000001;
 
-const document::Document* active_state(const Editor& editor) {
+const session::document::Document* active_state(const Editor& editor) {
     const OpenDocument* document = editor.active_document();
     return document == nullptr ? nullptr : &document->history.current_state();
 }
 
-document::Tags tags_of(const document::Document& state) {
-    return {.title = document::read_tags(state.extra, document::tag_key::TITLE),
-            .artist = document::read_tags(state.extra, document::tag_key::ARTIST),
-            .album = document::read_tags(state.extra, document::tag_key::ALBUM),
-            .comment = document::read_tags(state.extra, document::tag_key::COMMENT)};
+session::document::Tags tags_of(const session::document::Document& state) {
+    return {
+        .title = session::document::read_tags(state.extra, session::document::tag_key::TITLE),
+        .artist = session::document::read_tags(state.extra, session::document::tag_key::ARTIST),
+        .album = session::document::read_tags(state.extra, session::document::tag_key::ALBUM),
+        .comment = session::document::read_tags(state.extra, session::document::tag_key::COMMENT)};
 }
 
-bool same_tags(const document::Tags& a, const document::Tags& b) {
+bool same_tags(const session::document::Tags& a, const session::document::Tags& b) {
     return a.title == b.title && a.artist == b.artist && a.album == b.album &&
            a.comment == b.comment;
 }
@@ -107,7 +108,7 @@ std::optional<ClipTimeStart> clip_time_start(Editor& editor) {
 }
 
 std::optional<InfoValues> info_start(const Editor& editor) {
-    const document::Document* state = active_state(editor);
+    const session::document::Document* state = active_state(editor);
     if (state == nullptr) {
         return std::nullopt;
     }
@@ -159,11 +160,11 @@ void apply_info_sheet(Editor& editor, EditorContext& cx, const InfoValues& value
     if (document == nullptr) {
         return;
     }
-    const document::Document& current = document->history.current_state();
+    const session::document::Document& current = document->history.current_state();
     if (same_tags(tags_of(current), values.tags) && current.picture == values.cover) {
         return;
     }
-    document::Document state = current;
+    session::document::Document state = current;
     state.set_metadata(values.tags, values.cover);
     Selection selection = document->selection;
     if (document->history.audio_file() != nullptr) {
@@ -214,11 +215,12 @@ void apply_name(Editor& editor, EditorContext& cx, RenameTarget target, std::uin
             });
         return;
     }
-    (void)edit_active_file(editor, cx, label,
-                           [&](document::File& file, const Selection& selection) -> EditOutcome {
-                               (void)rename_marker(file.markers, value, name);
-                               return selection;
-                           });
+    (void)edit_active_file(
+        editor, cx, label,
+        [&](session::document::File& file, const Selection& selection) -> EditOutcome {
+            (void)rename_marker(file.markers, value, name);
+            return selection;
+        });
 }
 
 std::optional<std::string> current_name(const Editor& editor, RenameTarget target,
@@ -242,14 +244,14 @@ std::optional<std::string> current_name(const Editor& editor, RenameTarget targe
                                   : std::nullopt;
 }
 
-std::optional<document::Picture> read_cover_file(const std::filesystem::path& path) {
+std::optional<session::document::Picture> read_cover_file(const std::filesystem::path& path) {
     // The size is checked before a byte is read, so a huge file costs
     // nothing.
-    auto bytes = base::fs_util::read_limited(path, document::PICTURE_LIMIT);
+    auto bytes = base::fs_util::read_limited(path, session::document::PICTURE_LIMIT);
     if (!bytes) {
         return std::nullopt;
     }
-    return document::Picture::from_bytes(
+    return session::document::Picture::from_bytes(
         std::make_shared<const std::vector<std::byte>>(std::move(*bytes)));
 }
 

@@ -37,8 +37,8 @@ std::optional<ClipTimeStart> clip_time_start(Editor& editor);
 // The active document's four tags (each cut to 16384 characters) and its
 // cover; none with nothing open.
 struct InfoValues {
-    document::Tags tags;
-    std::optional<document::Picture> cover;
+    session::document::Tags tags;
+    std::optional<session::document::Picture> cover;
 };
 std::optional<InfoValues> info_start(const Editor& editor);
 
@@ -67,6 +67,6 @@ std::optional<std::string> current_name(const Editor& editor, RenameTarget targe
 
 // A chosen cover file read as a picture: none when it cannot be read, is
 // larger than 8 MiB (not read at all) or is neither a JPEG nor a PNG.
-std::optional<document::Picture> read_cover_file(const std::filesystem::path& path);
+std::optional<session::document::Picture> read_cover_file(const std::filesystem::path& path);
 
 }  // namespace sound_app::editor::commands

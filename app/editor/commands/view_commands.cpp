@@ -193,7 +193,7 @@ void click_channel(Editor& editor, EditorContext& cx, std::size_t channel) {
     if (document == nullptr) {
         return;
     }
-    const document::File* file = document->history.audio_file();
+    const session::document::File* file = document->history.audio_file();
     const std::size_t channels = file == nullptr ? 1 : file->audio->buffer().channel_count();
     Selection next = document->selection;
     next.channels = mask_after_click(next.channels, channels, channel);

@@ -250,7 +250,7 @@ void Editor::analyze(EditorContext& cx, AnalyzeRange range) {
     if (document == nullptr) {
         return;
     }
-    const document::File* file = document->history.audio_file();
+    const session::document::File* file = document->history.audio_file();
     if (file == nullptr) {
         document->jobs.overview.reset();
         document->jobs.overview_failed_at.reset();

@@ -14,19 +14,20 @@ namespace {
 
 constexpr float MIN_SPAN = 1e-6f;
 
-GestureKind point_gesture(automation::TargetKind kind) {
+GestureKind point_gesture(session::automation::TargetKind kind) {
     switch (kind) {
-        case automation::TargetKind::Volume:
+        case session::automation::TargetKind::Volume:
             return GestureKind::VolumePoint;
-        case automation::TargetKind::Pan:
+        case session::automation::TargetKind::Pan:
             return GestureKind::PanPoint;
-        case automation::TargetKind::EffectParameter:
+        case session::automation::TargetKind::EffectParameter:
             break;
     }
     return GestureKind::EffectPoint;
 }
 
-Gesture point_drag(const automation::Target& target, std::uint64_t track_id, std::size_t point) {
+Gesture point_drag(const session::automation::Target& target, std::uint64_t track_id,
+                   std::size_t point) {
     Gesture gesture;
     gesture.kind = point_gesture(target.kind);
     gesture.target = target;
@@ -36,11 +37,11 @@ Gesture point_drag(const automation::Target& target, std::uint64_t track_id, std
 }
 
 // The lane without its points when it is an effect parameter's and empty.
-void drop_if_empty(session::Track& track, const automation::Target& target) {
-    if (target.kind != automation::TargetKind::EffectParameter) {
+void drop_if_empty(session::Track& track, const session::automation::Target& target) {
+    if (target.kind != session::automation::TargetKind::EffectParameter) {
         return;
     }
-    const auto index = automation::find_insert(track.inserts, target);
+    const auto index = session::automation::find_insert(track.inserts, target);
     auto& lanes = track.inserts[*index].automation;
     if (const auto found = lanes.find(target.parameter);
         found != lanes.end() && found->second.points.empty()) {
@@ -50,9 +51,9 @@ void drop_if_empty(session::Track& track, const automation::Target& target) {
 
 }  // namespace
 
-ResolvedPoint resolve_target(const automation::Target& target, std::uint64_t frame,
+ResolvedPoint resolve_target(const session::automation::Target& target, std::uint64_t frame,
                              const session::Track& track) {
-    const session::Automation* lane = automation::lane(track, target);
+    const session::Automation* lane = session::automation::lane(track, target);
     if (lane == nullptr) {
         return {};
     }
@@ -76,8 +77,9 @@ std::optional<session::Track> selected_track_record(const Editor& editor) {
 }
 
 void Editor::edit_automation(EditorContext& cx, std::uint64_t track_id,
-                             const automation::Target& target, std::optional<std::size_t> hit,
-                             std::uint64_t frame, float height, std::uint32_t clicks) {
+                             const session::automation::Target& target,
+                             std::optional<std::size_t> hit, std::uint64_t frame, float height,
+                             std::uint32_t clicks) {
     OpenDocument* document = active_document();
     if (document == nullptr || !document->history.is_session()) {
         return;
@@ -88,9 +90,9 @@ void Editor::edit_automation(EditorContext& cx, std::uint64_t track_id,
         return;
     }
     const session::Track& track = *(*session.tracks)[*track_index];
-    const auto range = automation::value_range(track.inserts, target);
+    const auto range = session::automation::value_range(track.inserts, target);
     const float span = std::max(range.max - range.min, MIN_SPAN);
-    const session::Automation* shown = automation::lane(track, target);
+    const session::Automation* shown = session::automation::lane(track, target);
     if (hit && (shown == nullptr || *hit >= shown->points.size())) {
         hit.reset();
     }
@@ -98,10 +100,10 @@ void Editor::edit_automation(EditorContext& cx, std::uint64_t track_id,
         drag = point_drag(target, track_id, *hit);
         return;
     }
-    document::Document state = document->history.current_state();
+    session::document::Document state = document->history.current_state();
     auto& edited = std::get<session::Session>(state.content);
     session::Track& changed = session::Track::make_mut(edited.tracks_mut()[*track_index]);
-    session::Automation* lane = automation::lane_mut(changed, target);
+    session::Automation* lane = session::automation::lane_mut(changed, target);
     if (lane == nullptr) {
         return;  // no such effect or parameter: no lane to add to
     }

@@ -20,7 +20,7 @@ struct ResolvedPoint {
     std::size_t index = 0;
 };
 
-ResolvedPoint resolve_target(const automation::Target& target, std::uint64_t frame,
+ResolvedPoint resolve_target(const session::automation::Target& target, std::uint64_t frame,
                              const session::Track& track);
 
 // A copy of the active session's track that the selection names.

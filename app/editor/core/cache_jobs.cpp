@@ -72,7 +72,7 @@ WaveformPeaks jobs::waveform_peaks(const audio::AudioBuffer& audio) {
     return peaks;
 }
 
-SharedPeaks jobs::file_peaks(const document::SharedAudio& audio) {
+SharedPeaks jobs::file_peaks(const session::document::SharedAudio& audio) {
     return std::make_shared<const WaveformPeaks>(waveform_peaks(audio->buffer()));
 }
 
@@ -126,7 +126,8 @@ void BackgroundCacheJobs::load_session_media(
         });
 }
 
-void BackgroundCacheJobs::file_peaks(std::uint32_t document_id, document::SharedAudio audio) {
+void BackgroundCacheJobs::file_peaks(std::uint32_t document_id,
+                                     session::document::SharedAudio audio) {
     run_then_deliver(
         app_, [audio] { return jobs::file_peaks(audio); },
         [document_id, audio](Editor& editor, EditorContext& cx, SharedPeaks peaks) {

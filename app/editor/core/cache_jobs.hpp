@@ -54,7 +54,7 @@ session::MediaLoadReport load_session_media(session::GuardedMediaCache& render_s
 
 // Channels in parallel blocks on the pool.
 WaveformPeaks waveform_peaks(const audio::AudioBuffer& audio);
-SharedPeaks file_peaks(const document::SharedAudio& audio);
+SharedPeaks file_peaks(const session::document::SharedAudio& audio);
 // The same order; each buffer is let go once its peaks exist.
 std::vector<std::pair<std::uint64_t, SharedPeaks>> media_peaks(
     std::vector<std::pair<std::uint64_t, session::SharedBuffer>> media);
@@ -79,7 +79,7 @@ public:
                             std::shared_ptr<session::GuardedMediaCache> render_state,
                             session::SharedList<session::MediaRef> media,
                             std::optional<std::filesystem::path> folder) override;
-    void file_peaks(std::uint32_t document_id, document::SharedAudio audio) override;
+    void file_peaks(std::uint32_t document_id, session::document::SharedAudio audio) override;
     void media_peaks(std::uint32_t document_id,
                      std::vector<std::pair<std::uint64_t, session::SharedBuffer>> media) override;
 

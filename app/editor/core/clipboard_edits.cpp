@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = "sound_app::editor";
 
-Selection clamp_to(Selection selection, const document::Document& state) {
-    const auto* file = std::get_if<document::File>(&state.content);
+Selection clamp_to(Selection selection, const session::document::Document& state) {
+    const auto* file = std::get_if<session::document::File>(&state.content);
     if (file == nullptr) {
         return selection;
     }
@@ -38,7 +38,7 @@ void Editor::refuse_edit(EditorContext&, std::string_view text) {
 }
 
 CommitResult Editor::commit_edit(EditorContext& cx, std::string_view label,
-                                 document::Document state, Selection selection) {
+                                 session::document::Document state, Selection selection) {
     OpenDocument& document = *active_document();
     Selection clamped = clamp_to(std::move(selection), state);
     auto committed =
@@ -51,7 +51,8 @@ CommitResult Editor::commit_edit(EditorContext& cx, std::string_view label,
 }
 
 bool Editor::commit_continuous(EditorContext& cx, CoalesceKey key, std::string_view label,
-                               document::Document state, const std::function<void()>& live) {
+                               session::document::Document state,
+                               const std::function<void()>& live) {
     OpenDocument& document = *active_document();
     auto committed =
         document.commit_coalescing(key, label, std::move(state), services.clock->now());
@@ -75,7 +76,7 @@ void Editor::copy(EditorContext&) {
     if (document == nullptr || document->selection.start >= document->selection.end) {
         return;
     }
-    const document::File* file = document->history.audio_file();
+    const session::document::File* file = document->history.audio_file();
     if (file == nullptr) {
         return;
     }
@@ -97,8 +98,8 @@ void Editor::paste(EditorContext& cx, audio_edits::PasteMode mode) {
     }
     const std::string_view label =
         mode == audio_edits::PasteMode::Mix ? texts::PASTE_OVER : texts::PASTE;
-    document::Document state = document->history.current_state();
-    auto& file = std::get<document::File>(state.content);
+    session::document::Document state = document->history.current_state();
+    auto& file = std::get<session::document::File>(state.content);
     auto pasted = audio_edits::File::insert_or_mix(file, document->selection.start,
                                                    document->selection.end, *clipboard.audio, mode);
     if (!pasted) {
@@ -115,8 +116,8 @@ void Editor::delete_selection(EditorContext& cx) {
         return;
     }
     const Selection& selection = document->selection;
-    document::Document state = document->history.current_state();
-    if (auto* file = std::get_if<document::File>(&state.content)) {
+    session::document::Document state = document->history.current_state();
+    if (auto* file = std::get_if<session::document::File>(&state.content)) {
         if (selection.start >= selection.end) {
             return;
         }
@@ -168,7 +169,7 @@ void Editor::split(EditorContext& cx) {
             return;
         }
     }
-    document::Document state = document->history.current_state();
+    session::document::Document state = document->history.current_state();
     auto& session = std::get<session::Session>(state.content);
     Selection next = selection;
     next.clips.clear();

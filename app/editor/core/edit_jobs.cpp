@@ -274,7 +274,7 @@ dsp::RegionOp region_op(jobs::SpectralOp op) {
 EditOutcome jobs::apply_rack(EditJob job, const std::vector<RackItem>& items,
                              const std::shared_ptr<const dsp::NoiseProfile>& profile) {
     const std::vector<ChainStep> chain = effects::chain_from_params(items);
-    document::File file = job.file;
+    session::document::File file = job.file;
     std::vector<std::string> notices;
     auto selection = audio_edits::replace_range(file, job.selection, chain, profile,
                                                 job.cancelled.get(), &notices);
@@ -286,7 +286,7 @@ EditOutcome jobs::apply_rack(EditJob job, const std::vector<RackItem>& items,
 }
 
 EditOutcome jobs::apply_steps(EditJob job, const std::vector<ChainStep>& chain) {
-    document::File file = job.file;
+    session::document::File file = job.file;
     std::vector<std::string> notices;
     auto selection =
         audio_edits::replace_range(file, job.selection, chain, {}, job.cancelled.get(), &notices);
@@ -325,7 +325,7 @@ EditOutcome jobs::convert(EditJob job, std::uint32_t rate, std::size_t channels)
         markers.push_back(std::move(moved));
     }
     return EditSuccess{
-        .file = {.audio = document::AudioData::of(
+        .file = {.audio = session::document::AudioData::of(
                      std::make_shared<const audio::AudioBuffer>(std::move(converted))),
                  .markers = session::into_shared(std::move(markers))},
         .selection = {},
@@ -357,7 +357,7 @@ EditOutcome jobs::spectral_fix(EditJob job, SpectralOp op, float attenuation_db)
         return std::unexpected(edited.error().fmt());
     }
     return EditSuccess{
-        .file = {.audio = document::AudioData::of(
+        .file = {.audio = session::document::AudioData::of(
                      std::make_shared<const audio::AudioBuffer>(std::move(buffer))),
                  .markers = job.file.markers},
         .selection = selection,
@@ -367,7 +367,8 @@ EditOutcome jobs::spectral_fix(EditJob job, SpectralOp op, float attenuation_db)
 std::expected<jobs::MixedFile, std::string> jobs::mix_for_file(
     const session::Session& session, session::GuardedMediaCache& media,
     const std::optional<session::LoudnessTarget>& target) {
-    auto mixed = render::mix_with_loudness(session, media, target, [](float) { return true; });
+    auto mixed =
+        engine::render::mix_with_loudness(session, media, target, [](float) { return true; });
     if (!mixed) {
         return std::unexpected(mixed.error().fmt());
     }
@@ -389,7 +390,8 @@ std::expected<audio::AudioBuffer, std::string> jobs::mixdown(const session::Sess
 
 bool Editor::start_edit_job(EditorContext& cx, std::string label, EditBody body, EditDone on_done) {
     OpenDocument* document = active_document();
-    const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
+    const session::document::File* file =
+        document == nullptr ? nullptr : document->history.audio_file();
     if (file == nullptr) {
         return false;
     }
@@ -445,7 +447,7 @@ void Editor::complete_edit_job(EditorContext& cx, std::string label, JobStamp st
         message = std::string(texts::tr(texts::FILE_CHANGED));
     } else {
         const std::uint64_t frames = outcome->file.audio->frames();
-        document::Document state = document->history.current_state();
+        session::document::Document state = document->history.current_state();
         state.content = std::move(outcome->file);
         auto committed = document->commit_owned_label(
             std::move(label), std::move(state), clamped_to(std::move(outcome->selection), frames),

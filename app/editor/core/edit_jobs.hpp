@@ -40,14 +40,14 @@ struct JobStamp {
 // What a body gets, captured at the start: shared handles, never the
 // document itself.
 struct EditJob {
-    document::File file;
+    session::document::File file;
     Selection selection;
     // Set when the job is cancelled; bodies poll it where stopping is safe.
     std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 struct EditSuccess {
-    document::File file;
+    session::document::File file;
     Selection selection;
     // Sentences shown once the result is taken, such as a loudness match
     // that its ceiling held short of the target.

@@ -93,7 +93,7 @@ struct TranscriptionRecord {
 // The editor's clipboard: copied frames of every channel at the rate of the
 // file they came from, shared by all documents; null while empty.
 struct Clipboard {
-    document::SharedBuffer audio;
+    session::document::SharedBuffer audio;
 };
 
 // A finished recording to place on its track.
@@ -181,7 +181,7 @@ public:
     void report_missing_files(EditorContext& cx, std::uint32_t id,
                               std::vector<std::uint64_t> missing,
                               std::vector<std::uint64_t> failed);
-    void store_file_peaks(EditorContext& cx, std::uint32_t id, document::SharedAudio audio,
+    void store_file_peaks(EditorContext& cx, std::uint32_t id, session::document::SharedAudio audio,
                           SharedPeaks peaks);
     void store_media_peaks(EditorContext& cx, std::uint32_t id,
                            std::vector<std::pair<std::uint64_t, SharedPeaks>> peaks);
@@ -209,7 +209,7 @@ public:
     struct SaveOutcome {
         std::uint32_t id;
         std::uint64_t generation;  // when the write started
-        document::Document written;
+        session::document::Document written;
         std::filesystem::path target;
         SourceFormat format;
         std::expected<void, std::string> result;
@@ -234,7 +234,7 @@ public:
     void write_due_journals(EditorContext& cx);
     struct JournalOutcome {
         std::uint32_t id;
-        journal::StateFolder entry;
+        project::journal::StateFolder entry;
         services::journal::Info info;
         std::expected<void, std::string> result;
     };
@@ -355,7 +355,7 @@ public:
     void set_clip_gain(EditorContext& cx, std::string_view label, std::uint64_t clip_id,
                        float gain_db);
     void move_automation_point(EditorContext& cx, std::string_view label,
-                               const automation::Target& target, std::uint64_t track_id,
+                               const session::automation::Target& target, std::uint64_t track_id,
                                std::size_t point_index, std::uint64_t frame, float value);
     void move_marker(EditorContext& cx, std::size_t index, std::uint64_t start);
 
@@ -374,7 +374,7 @@ public:
     // added at `frame`, at `height` of the strip (0 its top, 1 its bottom),
     // and grabbed.
     void edit_automation(EditorContext& cx, std::uint64_t track_id,
-                         const automation::Target& target, std::optional<std::size_t> hit,
+                         const session::automation::Target& target, std::optional<std::size_t> hit,
                          std::uint64_t frame, float height, std::uint32_t clicks);
 
     // ---- State
@@ -411,14 +411,15 @@ private:
     void follow_changes(EditorContext& cx);
     // The common end of a plain edit: commit with the selection (clamped to
     // a file's length) and refresh, or log and show the refusal.
-    CommitResult commit_edit(EditorContext& cx, std::string_view label, document::Document state,
-                             Selection selection);
+    CommitResult commit_edit(EditorContext& cx, std::string_view label,
+                             session::document::Document state, Selection selection);
     void refuse_edit(EditorContext& cx, std::string_view text);
     // The end of a continuous edit: one step per coalescing run. `live`
     // runs after a step was added or replaced and before the refresh, so a
     // change the playing graph takes at once leaves it current.
     bool commit_continuous(EditorContext& cx, CoalesceKey key, std::string_view label,
-                           document::Document state, const std::function<void()>& live = {});
+                           session::document::Document state,
+                           const std::function<void()>& live = {});
     // Runs `change` on a copy of the active session and commits it plainly
     // with the selection it gives (none: refused with "That did not work.");
     // refreshes in every case. Gives whether a step was added.

@@ -26,14 +26,14 @@ Range limited(const File::Selection& selection, std::uint64_t frames) {
     return {std::min(selection.start, frames), std::min(selection.end, frames)};
 }
 
-void set_audio(document::File& file, audio::AudioBuffer buffer) {
-    file.audio =
-        document::AudioData::of(std::make_shared<const audio::AudioBuffer>(std::move(buffer)));
+void set_audio(session::document::File& file, audio::AudioBuffer buffer) {
+    file.audio = session::document::AudioData::of(
+        std::make_shared<const audio::AudioBuffer>(std::move(buffer)));
 }
 
 // The piece at the file's rate and channel count.
-std::expected<audio::AudioBuffer, std::string> converted(const audio::AudioBuffer& piece,
-                                                         const document::AudioData& audio) {
+std::expected<audio::AudioBuffer, std::string> converted(
+    const audio::AudioBuffer& piece, const session::document::AudioData& audio) {
     audio::AudioBuffer result = piece;
     if (piece.sample_rate() != audio.sample_rate()) {
         auto resampled = dsp::resample(piece, audio.sample_rate());
@@ -53,7 +53,7 @@ std::expected<audio::AudioBuffer, std::string> converted(const audio::AudioBuffe
 }
 
 // Splices `piece` over start..end of the file's audio.
-std::expected<void, std::string> replace_frames(document::File& file, std::uint64_t start,
+std::expected<void, std::string> replace_frames(session::document::File& file, std::uint64_t start,
                                                 std::uint64_t end,
                                                 const audio::AudioBuffer& piece) {
     auto joined = file.audio->buffer().spliced(start, end, piece);
@@ -64,7 +64,8 @@ std::expected<void, std::string> replace_frames(document::File& file, std::uint6
     return {};
 }
 
-std::expected<File::Selection, std::string> mix_over(document::File& file, std::uint64_t at,
+std::expected<File::Selection, std::string> mix_over(session::document::File& file,
+                                                     std::uint64_t at,
                                                      const audio::AudioBuffer& piece) {
     const audio::AudioBuffer& audio = file.audio->buffer();
     if (piece.channel_count() != audio.channel_count()) {
@@ -88,11 +89,11 @@ std::expected<File::Selection, std::string> mix_over(document::File& file, std::
 
 }  // namespace
 
-std::uint64_t File::frames(const document::File& file) {
+std::uint64_t File::frames(const session::document::File& file) {
     return file.audio->frames();
 }
 
-File::Selection File::crop(document::File& file, const Selection& selection) {
+File::Selection File::crop(session::document::File& file, const Selection& selection) {
     if (selection.start >= selection.end) {
         return selection;
     }
@@ -104,7 +105,7 @@ File::Selection File::crop(document::File& file, const Selection& selection) {
     return fresh_selection(0, b - a);
 }
 
-std::expected<File::Selection, std::string> File::remove_range(document::File& file,
+std::expected<File::Selection, std::string> File::remove_range(session::document::File& file,
                                                                const Selection& selection) {
     if (selection.start >= selection.end) {
         return selection;
@@ -117,7 +118,7 @@ std::expected<File::Selection, std::string> File::remove_range(document::File& f
     return fresh_selection(a, a);
 }
 
-File::Selection File::silence_range(document::File& file, const Selection& selection) {
+File::Selection File::silence_range(session::document::File& file, const Selection& selection) {
     const std::uint64_t n = frames(file);
     const Range range = selection.start >= selection.end ? Range{0, n} : limited(selection, n);
     const audio::AudioBuffer& audio = file.audio->buffer();
@@ -133,7 +134,7 @@ File::Selection File::silence_range(document::File& file, const Selection& selec
     return selection;
 }
 
-std::expected<File::Selection, std::string> File::insert_or_mix(document::File& file,
+std::expected<File::Selection, std::string> File::insert_or_mix(session::document::File& file,
                                                                 std::uint64_t start,
                                                                 std::uint64_t end,
                                                                 const audio::AudioBuffer& piece,

@@ -31,22 +31,22 @@ struct File {
     using Selection = sound_app::editor::Selection;
 
     // The length of the first channel; 0 without channels.
-    static std::uint64_t frames(const document::File& file);
+    static std::uint64_t frames(const session::document::File& file);
 
     // Keeps only the selected frames; an empty selection changes nothing.
-    static Selection crop(document::File& file, const Selection& selection);
+    static Selection crop(session::document::File& file, const Selection& selection);
     // Removes the selected frames of every channel; gives the display text of
     // a failed splice.
-    static std::expected<Selection, std::string> remove_range(document::File& file,
+    static std::expected<Selection, std::string> remove_range(session::document::File& file,
                                                               const Selection& selection);
     // Zeroes the range (the whole file when the selection is empty) on the
     // channels the mask picks.
-    static Selection silence_range(document::File& file, const Selection& selection);
+    static Selection silence_range(session::document::File& file, const Selection& selection);
     // Converts the piece to the file's rate and channel count, then inserts
     // it at `start` (replacing start..end when that is not empty) or mixes it
     // over the audio from `start`, lengthening the file as needed. Selects
     // the new audio.
-    static std::expected<Selection, std::string> insert_or_mix(document::File& file,
+    static std::expected<Selection, std::string> insert_or_mix(session::document::File& file,
                                                                std::uint64_t start,
                                                                std::uint64_t end,
                                                                const audio::AudioBuffer& piece,

@@ -20,7 +20,7 @@ class RecoveryJournal final : public Journal {
 public:
     explicit RecoveryJournal(std::filesystem::path session_folder)
         : session_folder_(std::move(session_folder)) {}
-    std::optional<journal::StateFolder> open(std::uint32_t document_id) override;
+    std::optional<project::journal::StateFolder> open(std::uint32_t document_id) override;
     std::expected<void, std::string> write_info(std::uint32_t document_id,
                                                 const services::journal::Info& info) override;
     void discard(std::uint32_t document_id) override;

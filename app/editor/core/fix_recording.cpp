@@ -128,7 +128,7 @@ EditOutcome jobs::fix_recording(EditJob job, std::size_t target,
         items, [](const RackItem& it) { return it.fx == dsp::EffectKind::Hum; });
     Selection whole = job.selection;
     whole.start = whole.end = 0;
-    document::File file = job.file;
+    session::document::File file = job.file;
     auto selection = audio_edits::replace_range(file, whole, effects::chain_from_params(items), {},
                                                 job.cancelled.get());
     if (!selection) {
@@ -144,7 +144,8 @@ EditOutcome jobs::fix_recording(EditJob job, std::size_t target,
 
 void Editor::fix_recording(EditorContext& cx, std::size_t loudness_target) {
     const OpenDocument* document = active_document();
-    const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
+    const session::document::File* file =
+        document == nullptr ? nullptr : document->history.audio_file();
     if (file == nullptr || file->audio->channel_count() == 0 || file->audio->frames() == 0) {
         return;
     }

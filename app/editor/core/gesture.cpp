@@ -179,8 +179,8 @@ void Editor::drag_session(EditorContext& cx, const DragPoint& pointer, const Ges
                 return;
             }
             const float q = std::clamp(pointer.height, 0.0f, 1.0f);
-            const auto range =
-                automation::value_range((*session.tracks)[*index]->inserts, gesture.target);
+            const auto range = session::automation::value_range((*session.tracks)[*index]->inserts,
+                                                                gesture.target);
             const float value = range.min + (1.0f - q) * (range.max - range.min);
             move_automation_point(cx, automation_edits::point_label(gesture.target.kind),
                                   gesture.target, gesture.track_id, gesture.point_index, a, value);
@@ -317,14 +317,14 @@ void Editor::end_gesture(EditorContext& cx) {
 
 namespace sound_app::editor::automation_edits {
 
-std::string_view point_label(automation::TargetKind kind) {
+std::string_view point_label(session::automation::TargetKind kind) {
     namespace texts = sound_app::editor::texts;
     switch (kind) {
-        case automation::TargetKind::Volume:
+        case session::automation::TargetKind::Volume:
             return texts::VOLUME_POINT;
-        case automation::TargetKind::Pan:
+        case session::automation::TargetKind::Pan:
             return texts::PAN_POINT;
-        case automation::TargetKind::EffectParameter:
+        case session::automation::TargetKind::EffectParameter:
             break;
     }
     return texts::EFFECT_POINT;

@@ -38,7 +38,7 @@ enum class GestureKind : std::uint8_t {
 struct Gesture {
     GestureKind kind = GestureKind::Seek;
     // Automation kinds: the lane, its track and the grabbed point.
-    automation::Target target{};
+    session::automation::Target target{};
     std::uint64_t track_id = 0;
     std::size_t point_index = 0;
     // Range and band selection: where the press was.
@@ -112,7 +112,7 @@ struct EditPreferences {
 };
 
 // The tracks whose automation lane is shown, each with the lane it shows.
-using ExpandedLanes = std::map<std::uint64_t, automation::Target>;
+using ExpandedLanes = std::map<std::uint64_t, session::automation::Target>;
 
 // A frame from a position in frames: at least 0, at most the largest frame.
 std::uint64_t to_frame(double value);
@@ -135,5 +135,5 @@ std::uint64_t snap_position(const SnapContext& context, std::uint64_t frame,
 
 namespace sound_app::editor::automation_edits {
 // The undo label of a point edit on a lane of the kind.
-std::string_view point_label(automation::TargetKind kind);
+std::string_view point_label(session::automation::TargetKind kind);
 }  // namespace sound_app::editor::automation_edits

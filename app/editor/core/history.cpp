@@ -24,7 +24,7 @@ std::string_view Label::text() const {
     return std::get<std::string>(text_);
 }
 
-History::History(document::Document state, Label opened, SizeOf size_of)
+History::History(session::document::Document state, Label opened, SizeOf size_of)
     : size_of_(std::move(size_of)) {
     const auto empty = std::make_shared<const Selection>();
     steps_.emplace_back(empty, empty, std::move(opened), std::move(state), 0);
@@ -46,8 +46,8 @@ const session::Session* History::session() const {
     return std::get_if<session::Session>(&current_state().content);
 }
 
-const document::File* History::audio_file() const {
-    return std::get_if<document::File>(&current_state().content);
+const session::document::File* History::audio_file() const {
+    return std::get_if<session::document::File>(&current_state().content);
 }
 
 std::uint32_t History::sample_rate() const {
@@ -72,11 +72,13 @@ std::uint64_t History::length_frames() const {
     return end;
 }
 
-std::uint64_t History::size_of(const document::Document& state, std::size_t derived_from) const {
+std::uint64_t History::size_of(const session::document::Document& state,
+                               std::size_t derived_from) const {
     return size_of_(state, &steps_[derived_from].state());
 }
 
-void History::push(Label label, document::Document state, Selection before, Selection after) {
+void History::push(Label label, session::document::Document state, Selection before,
+                   Selection after) {
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(current_) + 1, steps_.end());
     if (saved_at_ && *saved_at_ > current_) {
         saved_at_.reset();
@@ -90,7 +92,7 @@ void History::push(Label label, document::Document state, Selection before, Sele
     enforce_budget();
 }
 
-void History::replace_current(document::Document state, Selection after) {
+void History::replace_current(session::document::Document state, Selection after) {
     // The first step is never replaced (the coalescing commit checks), so a
     // step before the current one exists.
     const std::uint64_t size = size_of(state, current_ - 1);
@@ -144,7 +146,7 @@ std::optional<Selection> History::step_forward() {
     return steps_[current_].selection_after();
 }
 
-void History::mark_saved_state(const document::Document& written) {
+void History::mark_saved_state(const session::document::Document& written) {
     saved_at_.reset();
     for (std::size_t i = steps_.size(); i-- > 0;) {
         if (steps_[i].state() == written) {

@@ -68,15 +68,15 @@ using SharedSelection = std::shared_ptr<const Selection>;
 
 class Step {
 public:
-    Step(SharedSelection before, SharedSelection after, Label label, document::Document state,
-         std::uint64_t size)
+    Step(SharedSelection before, SharedSelection after, Label label,
+         session::document::Document state, std::uint64_t size)
         : label(std::move(label)),
           size(size),
           before_(std::move(before)),
           after_(std::move(after)),
           state_(std::move(state)) {}
 
-    const document::Document& state() const { return state_; }
+    const session::document::Document& state() const { return state_; }
     // The document's selection just before the edit; undo restores it.
     const Selection& selection_before() const { return *before_; }
     // The selection the edit left; redo restores it.
@@ -89,12 +89,13 @@ private:
     friend class History;
     SharedSelection before_;
     SharedSelection after_;
-    document::Document state_;
+    session::document::Document state_;
 };
 
 // The bytes a new state adds to the history, given the state it came from
 // (null for the first step).
-using SizeOf = std::function<std::uint64_t(const document::Document&, const document::Document*)>;
+using SizeOf = std::function<std::uint64_t(const session::document::Document&,
+                                           const session::document::Document*)>;
 
 inline constexpr std::uint64_t MEMORY_BUDGET = std::uint64_t{1} << 31;
 
@@ -102,7 +103,7 @@ class History {
 public:
     // One step labelled `opened` holding `state`, saved, with empty
     // selections and size 0.
-    History(document::Document state, Label opened, SizeOf size_of);
+    History(session::document::Document state, Label opened, SizeOf size_of);
 
     const std::deque<Step>& steps() const { return steps_; }
     std::size_t current() const { return current_; }
@@ -110,11 +111,11 @@ public:
     std::uint64_t memory_budget() const { return memory_budget_; }
     std::uint64_t total_size() const;
 
-    const document::Document& current_state() const { return steps_[current_].state(); }
+    const session::document::Document& current_state() const { return steps_[current_].state(); }
     const Step& current_step() const { return steps_[current_]; }
     bool is_session() const;
     const session::Session* session() const;
-    const document::File* audio_file() const;
+    const session::document::File* audio_file() const;
     std::uint32_t sample_rate() const;
     std::uint64_t length_frames() const;
 
@@ -124,11 +125,11 @@ public:
 
     // Drops the redo steps, appends the step after the current one and
     // keeps the budget.
-    void push(Label label, document::Document state, Selection before, Selection after);
+    void push(Label label, session::document::Document state, Selection before, Selection after);
     // Replaces the current step's state, closing selection and size; its
     // label and opening selection stay. A saved current step is no longer
     // the saved one.
-    void replace_current(document::Document state, Selection after);
+    void replace_current(session::document::Document state, Selection after);
     void enforce_budget();
     // Never drops the current step.
     bool drop_oldest();
@@ -144,7 +145,7 @@ public:
     void forget_saved() { saved_at_.reset(); }
     // The step holding `written` becomes the saved one (the newest such
     // step); with none, the history has no saved step.
-    void mark_saved_state(const document::Document& written);
+    void mark_saved_state(const session::document::Document& written);
 
     // The key and time of the last coalescing commit; no time while no
     // coalescing run is open.
@@ -152,7 +153,7 @@ public:
     std::optional<Instant> coalesce_time;
 
 private:
-    std::uint64_t size_of(const document::Document& state, std::size_t derived_from) const;
+    std::uint64_t size_of(const session::document::Document& state, std::size_t derived_from) const;
 
     std::optional<std::size_t> saved_at_ = 0;
     // A deque: the budget drops from the front, and appending never moves

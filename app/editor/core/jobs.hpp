@@ -24,10 +24,11 @@ std::expected<codec::OpenedFile, project::OpenError> decode_for_open(
 
 // The project container at `path`, through a temporary sibling.
 std::expected<void, std::string> save_project(const std::filesystem::path& path,
-                                              project::Package package, project::Backup backup);
+                                              session::package::Package package,
+                                              project::Backup backup);
 
 struct AudioSave {
-    document::SharedAudio audio;
+    session::document::SharedAudio audio;
     codec::ExportFormat format;
     codec::ExportMeta meta;
     std::vector<codec::CarriedChunk> carried;
@@ -37,8 +38,8 @@ std::expected<void, std::string> save_audio(const std::filesystem::path& path,
                                             const AudioSave& save);
 
 // The state into the document's state folder.
-std::expected<void, std::string> write_journal_state(journal::StateFolder& entry,
-                                                     const project::Package& package);
+std::expected<void, std::string> write_journal_state(project::journal::StateFolder& entry,
+                                                     const session::package::Package& package);
 
 struct SessionFile {
     codec::OpenedFile file;

@@ -35,20 +35,22 @@ services::journal::Info info_of(const OpenDocument& document) {
 
 // The record of the current state that a project save would write, with the
 // "carried" part for a single file that brings tags or chunks along.
-project::Package journal_package(const OpenDocument& document) {
-    project::Package package = document.history.current_state().to_json(project::Manifest{});
+session::package::Package journal_package(const OpenDocument& document) {
+    session::package::Package package =
+        document.history.current_state().to_json(session::package::Manifest{});
     if (document.history.is_session() || !document.carried.carries_anything()) {
         return package;
     }
     const auto& tags = document.carried.tags;
-    std::vector<journal::CarriedChunk> chunks;
+    std::vector<project::journal::CarriedChunk> chunks;
     for (const auto& chunk : document.carried.chunks) {
         const auto* bytes = reinterpret_cast<const std::byte*>(chunk.bytes.data());
         chunks.push_back(
             {std::string(chunk.id.begin(), chunk.id.end()),
              std::make_shared<const std::vector<std::byte>>(bytes, bytes + chunk.bytes.size())});
     }
-    journal::add_carried_part(package, {tags.title, tags.artist, tags.album, tags.comment}, chunks);
+    project::journal::add_carried_part(package, {tags.title, tags.artist, tags.album, tags.comment},
+                                       chunks);
     return package;
 }
 
@@ -69,17 +71,17 @@ void forget_when_saved(Journal& journal, OpenDocument& document) {
 }
 
 void warn_unwritten(std::string_view reason) {
-    base::log::warn(journal::EDITOR_LOG_TARGET, "the autosave journal could not be written: {}",
-                    reason);
+    base::log::warn(project::journal::EDITOR_LOG_TARGET,
+                    "the autosave journal could not be written: {}", reason);
 }
 
 }  // namespace
 
 namespace jobs {
 
-std::expected<void, std::string> write_journal_state(journal::StateFolder& entry,
-                                                     const project::Package& package) {
-    if (auto written = journal::write_state(entry, package); !written) {
+std::expected<void, std::string> write_journal_state(project::journal::StateFolder& entry,
+                                                     const session::package::Package& package) {
+    if (auto written = project::journal::write_state(entry, package); !written) {
         return std::unexpected(written.error().text());
     }
     return {};
@@ -96,7 +98,7 @@ services::journal::KeepStatus Editor::write_autosave_journal(std::size_t index) 
     if (!wants_journal(document)) {
         return services::journal::KeepStatus::Nothing;
     }
-    std::optional<journal::StateFolder> entry = std::exchange(document.journal.entry, {});
+    std::optional<project::journal::StateFolder> entry = std::exchange(document.journal.entry, {});
     if (!entry) {
         entry = services.journal->open(document.id);
         if (!entry) {
@@ -148,7 +150,7 @@ void Editor::write_due_journals(EditorContext& cx) {
         if (now - since < record.interval || !quiet) {
             continue;
         }
-        std::optional<journal::StateFolder> entry = std::exchange(record.entry, {});
+        std::optional<project::journal::StateFolder> entry = std::exchange(record.entry, {});
         if (!entry) {
             entry = services.journal->open(document.id);
             if (!entry) {
@@ -157,7 +159,7 @@ void Editor::write_due_journals(EditorContext& cx) {
         }
         // The carried tags and chunks go on this road too, or a recovery
         // would lose them; their bytes are hashed in the background write.
-        project::Package package = journal_package(document);
+        session::package::Package package = journal_package(document);
         services::journal::Info info = info_of(document);
         const Instant unjournaled_since = *record.unjournaled_since;
         record.unjournaled_since.reset();
@@ -214,8 +216,8 @@ void Editor::report_journal_write(EditorContext& cx, JournalOutcome outcome) {
     cx.app().refresh_windows();
 }
 
-std::optional<journal::StateFolder> RecoveryJournal::open(std::uint32_t document_id) {
-    return journal::open_in(session_folder_, document_id);
+std::optional<project::journal::StateFolder> RecoveryJournal::open(std::uint32_t document_id) {
+    return project::journal::open_in(session_folder_, document_id);
 }
 
 std::expected<void, std::string> RecoveryJournal::write_info(std::uint32_t document_id,

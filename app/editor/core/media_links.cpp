@@ -97,7 +97,7 @@ void finish_relink(Editor& editor, EditorContext& cx, std::uint32_t document_id,
         changed.relative = found->relative;
         changed.fingerprint = found->fingerprint;
     }
-    document::Document state = document->history.current_state();
+    session::document::Document state = document->history.current_state();
     state.content = std::move(session);
     const auto committed = document->commit(texts::FIND_FILES, std::move(state),
                                             document->selection, editor.services.clock->now());

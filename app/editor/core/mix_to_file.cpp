@@ -69,8 +69,8 @@ void Editor::mix_to_file(EditorContext& cx) {
                     inner.notify();
                     return;
                 }
-                document::Document state(document::File{
-                    document::AudioData::of(
+                session::document::Document state(session::document::File{
+                    session::document::AudioData::of(
                         std::make_shared<const audio::AudioBuffer>(std::move(buffer->audio))),
                     session::into_shared(std::move(markers))});
                 name = name_not_open(editor.documents, name);

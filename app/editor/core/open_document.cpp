@@ -14,19 +14,19 @@ namespace {
 // Commits with one key this close together make one step.
 constexpr Duration COALESCE_WINDOW = std::chrono::milliseconds(600);
 
-std::expected<void, std::string> check(const document::Document& state) {
-    std::expected<void, document::Refusal> checked;
-    if (const auto* file = std::get_if<document::File>(&state.content)) {
+std::expected<void, std::string> check(const session::document::Document& state) {
+    std::expected<void, session::document::Refusal> checked;
+    if (const auto* file = std::get_if<session::document::File>(&state.content)) {
         const std::uint64_t channels = file->audio->channel_count();
-        const document::AudioShape shape{
+        const session::document::AudioShape shape{
             .sample_rate = file->audio->sample_rate(),
             .channels = channels,
             .frames = file->audio->frames(),
         };
-        checked = document::check_invariants(shape, file->markers, texts::check_texts());
+        checked = session::document::check_invariants(shape, file->markers, texts::check_texts());
     } else {
-        checked = document::check_invariants(std::get<session::Session>(state.content),
-                                             texts::check_texts());
+        checked = session::document::check_invariants(std::get<session::Session>(state.content),
+                                                      texts::check_texts());
     }
     if (!checked) {
         return std::unexpected(checked.error().text);
@@ -36,8 +36,9 @@ std::expected<void, std::string> check(const document::Document& state) {
 
 }  // namespace
 
-OpenDocument::OpenDocument(document::Document state, std::optional<std::filesystem::path> path,
-                           std::string display_name, history::SizeOf size_of)
+OpenDocument::OpenDocument(session::document::Document state,
+                           std::optional<std::filesystem::path> path, std::string display_name,
+                           history::SizeOf size_of)
     : history(std::move(state), history::Label::fixed(texts::OPENED), std::move(size_of)),
       display_name(std::move(display_name)),
       path(std::move(path)) {}
@@ -46,19 +47,19 @@ history::SizeOf OpenDocument::standard_size_of() {
     return project::state_size;
 }
 
-CommitResult OpenDocument::commit(std::string_view fixed_label, document::Document state,
+CommitResult OpenDocument::commit(std::string_view fixed_label, session::document::Document state,
                                   Selection new_selection, Instant now) {
     return commit_step(history::Label::fixed(fixed_label), std::move(state),
                        std::move(new_selection), now);
 }
 
-CommitResult OpenDocument::commit_owned_label(std::string label, document::Document state,
+CommitResult OpenDocument::commit_owned_label(std::string label, session::document::Document state,
                                               Selection new_selection, Instant now) {
     return commit_step(history::Label::owned(std::move(label)), std::move(state),
                        std::move(new_selection), now);
 }
 
-CommitResult OpenDocument::commit_step(history::Label label, document::Document state,
+CommitResult OpenDocument::commit_step(history::Label label, session::document::Document state,
                                        Selection new_selection, Instant now) {
     if (state == history.current_state()) {
         if (new_selection == selection) {
@@ -80,7 +81,7 @@ CommitResult OpenDocument::commit_step(history::Label label, document::Document 
 }
 
 CommitResult OpenDocument::commit_coalescing(CoalesceKey key, std::string_view fixed_label,
-                                             document::Document state, Instant now) {
+                                             session::document::Document state, Instant now) {
     if (state == history.current_state()) {
         return false;
     }

@@ -37,7 +37,7 @@ using SharedPeaks = std::shared_ptr<const WaveformPeaks>;
 
 // The peaks of a single file with the audio they were made from.
 struct FilePeaks {
-    document::SharedAudio made_from;
+    session::document::SharedAudio made_from;
     SharedPeaks peaks;
 };
 
@@ -92,7 +92,7 @@ struct DocumentJournal {
     // The document's state folder, kept between writes so that chunks
     // already there are not written again; out of the document while a
     // background write runs.
-    std::optional<journal::StateFolder> entry;
+    std::optional<project::journal::StateFolder> entry;
     bool write_in_flight = false;
     // The journal holds the current state.
     bool kept_safe = false;
@@ -129,7 +129,7 @@ using CommitResult = std::expected<bool, std::string>;
 struct OpenDocument {
     // A document whose history holds `state` as its one saved step, with an
     // empty selection and both counters at 1.
-    OpenDocument(document::Document state, std::optional<std::filesystem::path> path,
+    OpenDocument(session::document::Document state, std::optional<std::filesystem::path> path,
                  std::string display_name, history::SizeOf size_of);
 
     // The single-file document of a decoded file, saved at its one step,
@@ -143,14 +143,14 @@ struct OpenDocument {
     // Adds a step unless `state` equals the current state; then only a
     // different selection is taken. Gives whether a step was added, or the
     // refusal of a state that fails the document check.
-    CommitResult commit(std::string_view fixed_label, document::Document state, Selection selection,
-                        Instant now);
-    CommitResult commit_owned_label(std::string label, document::Document state,
+    CommitResult commit(std::string_view fixed_label, session::document::Document state,
+                        Selection selection, Instant now);
+    CommitResult commit_owned_label(std::string label, session::document::Document state,
                                     Selection selection, Instant now);
     // For continuous adjustments: commits with the same key less than 600 ms
     // apart make one step. Keeps the selection.
     CommitResult commit_coalescing(CoalesceKey key, std::string_view fixed_label,
-                                   document::Document state, Instant now);
+                                   session::document::Document state, Instant now);
 
     // Takes the selection unless it equals the stored one.
     void set_selection(Selection new_selection);
@@ -186,7 +186,7 @@ struct OpenDocument {
     SourceCarry carried;
     // What the project file read held besides the document (its version
     // facts, parts, thumbnail and foreign entries), written back with it.
-    std::optional<project::Package> kept_package;
+    std::optional<session::package::Package> kept_package;
 
     DocumentView view;
     // The effects collected to preview and apply together: view state,
@@ -197,8 +197,8 @@ struct OpenDocument {
     DocumentJobs jobs;
 
 private:
-    CommitResult commit_step(history::Label label, document::Document state, Selection selection,
-                             Instant now);
+    CommitResult commit_step(history::Label label, session::document::Document state,
+                             Selection selection, Instant now);
     void note_state_change(Instant now);
 };
 

@@ -50,7 +50,8 @@ std::expected<std::optional<dsp::CeilingHold>, std::string> run_offline(
 
 }  // namespace
 
-void shift_markers(document::File& file, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+void shift_markers(session::document::File& file, std::uint64_t a, std::uint64_t b,
+                   std::uint64_t c) {
     const std::uint64_t removed = b > a ? b - a : 0;
     // frame + (c - removed), saturating instead of wrapping either way.
     const auto shifted = [&](std::uint64_t frame) {
@@ -101,7 +102,7 @@ std::vector<bool> selected_channels(std::uint8_t mask, std::size_t channels) {
 }
 
 std::expected<Selection, std::string> replace_range(
-    document::File& file, const Selection& selection, std::span<const ChainStep> chain,
+    session::document::File& file, const Selection& selection, std::span<const ChainStep> chain,
     const std::shared_ptr<const dsp::NoiseProfile>& profile, const std::atomic<bool>* cancelled,
     std::vector<std::string>* notices) {
     audio::AudioBuffer work = file.audio->buffer();
@@ -147,8 +148,8 @@ std::expected<Selection, std::string> replace_range(
         }
     }
     const std::uint64_t frames = work.frames();
-    file.audio =
-        document::AudioData::of(std::make_shared<const audio::AudioBuffer>(std::move(work)));
+    file.audio = session::document::AudioData::of(
+        std::make_shared<const audio::AudioBuffer>(std::move(work)));
     Selection after = selection;
     if (whole) {
         after.start = after.end = std::min(selection.start, frames);

@@ -25,7 +25,7 @@ using sound_app::editor::Selection;
 // The markers after frames start..end were replaced by `inserted` frames:
 // later markers move by the change of length, a point marker strictly
 // inside a replaced range goes, a marker overlapping it is cut or stretched.
-void shift_markers(document::File& file, std::uint64_t start, std::uint64_t end,
+void shift_markers(session::document::File& file, std::uint64_t start, std::uint64_t end,
                    std::uint64_t inserted);
 
 // The channels an operation works on: every channel unless the mask picks
@@ -40,7 +40,7 @@ std::vector<bool> selected_channels(std::uint8_t mask, std::size_t channels);
 // What a step has to tell the user (a loudness match the ceiling held
 // short) is added to `notices`.
 std::expected<Selection, std::string> replace_range(
-    document::File& file, const Selection& selection, std::span<const ChainStep> chain,
+    session::document::File& file, const Selection& selection, std::span<const ChainStep> chain,
     const std::shared_ptr<const dsp::NoiseProfile>& profile,
     const std::atomic<bool>* cancelled = nullptr, std::vector<std::string>* notices = nullptr);
 

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 // The recovery question's answers, in the order asked.
 enum RecoveryAnswer : std::size_t { OPEN_KEPT = 0, THROW_AWAY = 1, DECIDE_LATER = 2 };
 
-std::vector<codec::CarriedChunk> carried_chunks(const std::vector<journal::CarriedChunk>& kept) {
+std::vector<codec::CarriedChunk> carried_chunks(
+    const std::vector<project::journal::CarriedChunk>& kept) {
     std::vector<codec::CarriedChunk> chunks;
     for (const auto& chunk : kept) {
         codec::CarriedChunk back;
@@ -114,9 +115,10 @@ void Editor::restore_from_journal(EditorContext& cx, std::optional<std::size_t> 
         return;
     }
     for (const auto& entry : kept) {
-        auto recovered = journal::read_state(entry.state);
+        auto recovered = project::journal::read_state(entry.state);
         if (!recovered) {
-            base::log::warn(journal::EDITOR_LOG_TARGET, "an autosave journal could not be read: {}",
+            base::log::warn(project::journal::EDITOR_LOG_TARGET,
+                            "an autosave journal could not be read: {}",
                             recovered.error().debug_text());
             show_sticky_toast(*services.toasts, load_error_text(recovered.error()));
             continue;

@@ -117,7 +117,7 @@ void Editor::schedule_peaks(EditorContext&) {
     if (document == nullptr || document->caches.peaks_pending) {
         return;
     }
-    if (const document::File* file = document->history.audio_file()) {
+    if (const session::document::File* file = document->history.audio_file()) {
         const auto& peaks = document->caches.peaks;
         if (peaks && peaks->made_from->serial() == file->audio->serial()) {
             return;
@@ -193,8 +193,8 @@ void Editor::report_missing_files(EditorContext& cx, std::uint32_t id,
     cx.notify();
 }
 
-void Editor::store_file_peaks(EditorContext& cx, std::uint32_t id, document::SharedAudio audio,
-                              SharedPeaks peaks) {
+void Editor::store_file_peaks(EditorContext& cx, std::uint32_t id,
+                              session::document::SharedAudio audio, SharedPeaks peaks) {
     OpenDocument* document = find_document(id);
     if (document == nullptr) {
         return;

@@ -91,13 +91,13 @@ session::Session with_media_relative_to(session::Session session, const fs::path
 
 // The package of a project save: the state, with what the file it was read
 // from held besides it.
-project::Package package_for_save(const document::Document& state,
-                                  std::optional<project::Package> kept) {
+session::package::Package package_for_save(const session::document::Document& state,
+                                           std::optional<session::package::Package> kept) {
     if (!kept) {
-        return state.to_json(project::Manifest{});
+        return state.to_json(session::package::Manifest{});
     }
-    project::Package fresh = state.to_json(kept->manifest);
-    project::Package package = std::move(*kept);
+    session::package::Package fresh = state.to_json(kept->manifest);
+    session::package::Package package = std::move(*kept);
     package.document = std::move(fresh.document);
     package.chunks = std::move(fresh.chunks);
     return package;
@@ -105,17 +105,17 @@ project::Package package_for_save(const document::Document& state,
 
 // Dithered as exports are: the writer leaves audio that is exact at the
 // file's depth (an untouched file saved back) as it is.
-codec::ExportMeta meta_of(const document::Document& state) {
+codec::ExportMeta meta_of(const session::document::Document& state) {
     codec::ExportMeta meta;
     meta.dither = codec::Dithering::Triangular;
-    meta.title = document::read_tags(state.extra, document::tag_key::TITLE);
-    meta.artist = document::read_tags(state.extra, document::tag_key::ARTIST);
-    meta.album = document::read_tags(state.extra, document::tag_key::ALBUM);
-    meta.comment = document::read_tags(state.extra, document::tag_key::COMMENT);
+    meta.title = session::document::read_tags(state.extra, session::document::tag_key::TITLE);
+    meta.artist = session::document::read_tags(state.extra, session::document::tag_key::ARTIST);
+    meta.album = session::document::read_tags(state.extra, session::document::tag_key::ALBUM);
+    meta.comment = session::document::read_tags(state.extra, session::document::tag_key::COMMENT);
     if (state.picture) {
         meta.picture = std::make_shared<const codec::Picture>(*state.picture);
     }
-    for (const auto& marker : *std::get<document::File>(state.content).markers) {
+    for (const auto& marker : *std::get<session::document::File>(state.content).markers) {
         meta.markers.push_back(*marker);
     }
     return meta;
@@ -125,7 +125,8 @@ codec::ExportMeta meta_of(const document::Document& state) {
 
 namespace jobs {
 
-std::expected<void, std::string> save_project(const fs::path& path, project::Package package,
+std::expected<void, std::string> save_project(const fs::path& path,
+                                              session::package::Package package,
                                               project::Backup backup) {
     if (auto written = project::write_package(path, std::move(package), backup); !written) {
         return std::unexpected(written.error().text());
@@ -213,7 +214,7 @@ void Editor::start_save(EditorContext& cx, std::uint32_t id, const fs::path& tar
         return;
     }
     const std::uint64_t generation = document->generation;
-    const document::Document state = document->history.current_state();
+    const session::document::Document state = document->history.current_state();
     fw::Task<std::expected<void, std::string>> written;
     SourceFormat format;
     if (const auto* session = std::get_if<session::Session>(&state.content)) {
@@ -243,7 +244,7 @@ void Editor::start_save(EditorContext& cx, std::uint32_t id, const fs::path& tar
             chosen = document->source_format.audio;
         }
         jobs::AudioSave save{
-            .audio = std::get<document::File>(state.content).audio,
+            .audio = std::get<session::document::File>(state.content).audio,
             .format = *chosen,
             .meta = meta_of(state),
             .carried = document->carried.chunks,

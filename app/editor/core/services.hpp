@@ -154,7 +154,7 @@ public:
     virtual ~Journal() = default;
     // The document's state folder, made when missing; none when the journal
     // is off or the folder cannot be made.
-    virtual std::optional<journal::StateFolder> open(std::uint32_t document_id) = 0;
+    virtual std::optional<project::journal::StateFolder> open(std::uint32_t document_id) = 0;
     // The record beside the state that names it; a state without one is
     // never offered back, so a failure fails the write.
     virtual std::expected<void, std::string> write_info(std::uint32_t document_id,
@@ -196,7 +196,7 @@ public:
                                     std::shared_ptr<session::GuardedMediaCache> render_state,
                                     session::SharedList<session::MediaRef> media,
                                     std::optional<std::filesystem::path> folder) = 0;
-    virtual void file_peaks(std::uint32_t document_id, document::SharedAudio audio) = 0;
+    virtual void file_peaks(std::uint32_t document_id, session::document::SharedAudio audio) = 0;
     virtual void media_peaks(
         std::uint32_t document_id,
         std::vector<std::pair<std::uint64_t, session::SharedBuffer>> media) = 0;

@@ -22,10 +22,10 @@ bool SourceCarry::carries_anything() const {
 }
 
 OpenDocument OpenDocument::from_parts(codec::OpenedFile file, const std::filesystem::path& path) {
-    auto audio =
-        document::AudioData::of(std::make_shared<const audio::AudioBuffer>(std::move(file.audio)));
-    document::Document state(
-        document::File{std::move(audio), session::into_shared(std::move(file.markers))});
+    auto audio = session::document::AudioData::of(
+        std::make_shared<const audio::AudioBuffer>(std::move(file.audio)));
+    session::document::Document state(
+        session::document::File{std::move(audio), session::into_shared(std::move(file.markers))});
     state.set_metadata({file.tags.title, file.tags.artist, file.tags.album, file.tags.comment},
                        file.tags.picture);
     OpenDocument opened(std::move(state), path, file_name_or_untitled(path.filename().stem()),

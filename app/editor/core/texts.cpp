@@ -33,8 +33,8 @@ std::string ceiling_notice(const dsp::CeilingHold& held) {
                 fmt::format("{:.1f}", held.ceiling_dbtp));
 }
 
-const document::CheckTexts& check_texts() {
-    static const document::CheckTexts TEXTS{
+const session::document::CheckTexts& check_texts() {
+    static const session::document::CheckTexts TEXTS{
         .rack_full = "A track holds at most {n} effects. Remove one to add another.",
         .too_big = "That would be more than one project can hold, so nothing was changed.",
     };

@@ -110,6 +110,6 @@ std::string ceiling_notice(const dsp::CeilingHold& held);
 std::string fill(std::string_view text, std::string_view placeholder, std::string_view value);
 
 // The sentences a refused edit is answered with.
-const document::CheckTexts& check_texts();
+const session::document::CheckTexts& check_texts();
 
 }  // namespace sound_app::editor::texts

@@ -63,7 +63,7 @@ bool Editor::session_step(EditorContext& cx, std::string_view label, const Sessi
         refresh_after_edit(cx);
         return false;
     }
-    document::Document state = document->history.current_state();
+    session::document::Document state = document->history.current_state();
     auto next = change(std::get<session::Session>(state.content), document->selection);
     if (!next) {
         refuse_edit(cx, texts::tr(texts::DID_NOT_WORK));
@@ -80,7 +80,7 @@ void Editor::continuous_session_edit(EditorContext& cx, CoalesceKey key, std::st
     if (document == nullptr || !document->history.is_session()) {
         return;
     }
-    document::Document state = document->history.current_state();
+    session::document::Document state = document->history.current_state();
     change(std::get<session::Session>(state.content));
     (void)commit_continuous(cx, key, label, std::move(state));
 }
@@ -94,7 +94,7 @@ void Editor::set_track_volume(EditorContext& cx, std::uint64_t track_id, float v
         return;
     }
     const std::uint64_t changed_from = document->generation;
-    document::Document state = document->history.current_state();
+    session::document::Document state = document->history.current_state();
     if (auto* track = track_mut(std::get<session::Session>(state.content), track_id)) {
         track->strip.volume_db = volume_db;
     }
@@ -260,7 +260,7 @@ void Editor::move_marker(EditorContext& cx, std::size_t index, std::uint64_t sta
     if (document == nullptr) {
         return;
     }
-    document::Document state = document->history.current_state();
+    session::document::Document state = document->history.current_state();
     auto& markers = std::visit(
         [](auto& content) -> session::SharedList<session::Marker>& { return content.markers; },
         state.content);
@@ -272,20 +272,21 @@ void Editor::move_marker(EditorContext& cx, std::size_t index, std::uint64_t sta
 }
 
 void Editor::move_automation_point(EditorContext& cx, std::string_view label,
-                                   const automation::Target& target, std::uint64_t track_id,
-                                   std::size_t point_index, std::uint64_t frame, float value) {
+                                   const session::automation::Target& target,
+                                   std::uint64_t track_id, std::size_t point_index,
+                                   std::uint64_t frame, float value) {
     continuous_session_edit(cx, AUTOMATION_KEY, label, [&](session::Session& session) {
         const auto index = session::find_track(session.tracks, track_id);
         if (!index) {
             return;
         }
         const session::Track& current = *(*session.tracks)[*index];
-        const session::Automation* lane = automation::lane(current, target);
+        const session::Automation* lane = session::automation::lane(current, target);
         if (lane == nullptr || point_index >= lane->points.size()) {
             return;
         }
         session::Track& track = session::Track::make_mut(session.tracks_mut()[*index]);
-        auto& points = automation::lane_mut(track, target)->points;
+        auto& points = session::automation::lane_mut(track, target)->points;
         const std::uint64_t lo = point_index == 0 ? 0 : points[point_index - 1].at + 1;
         std::uint64_t hi = std::numeric_limits<std::uint64_t>::max();
         if (point_index + 1 < points.size()) {
@@ -293,7 +294,7 @@ void Editor::move_automation_point(EditorContext& cx, std::string_view label,
             hi = std::max(next == 0 ? 0 : next - 1, lo);
         }
         points[point_index].at = std::clamp(frame, lo, hi);
-        points[point_index].value = automation::clamp_value(track.inserts, target, value);
+        points[point_index].value = session::automation::clamp_value(track.inserts, target, value);
     });
 }
 

@@ -147,7 +147,7 @@ void Editor::open_as_session(EditorContext& cx) {
     if (current != nullptr && current->path && current->history.is_at_saved_step()) {
         added_file = current->path;
     }
-    OpenDocument made(document::Document(session::Session::with_track_count(
+    OpenDocument made(session::document::Document(session::Session::with_track_count(
                           rate, 2, texts::default_track_names())),
                       std::nullopt, std::string(texts::tr(texts::UNTITLED_SESSION)) + ".zsound",
                       OpenDocument::standard_size_of());
@@ -259,7 +259,7 @@ void Editor::add_files_to_session(EditorContext& cx, const fs::path& path,
                 }
                 const auto added = insert_into_session(*document->history.session(), *loaded, name,
                                                        track, position);
-                document::Document state = document->history.current_state();
+                session::document::Document state = document->history.current_state();
                 state.content = added.session;
                 Selection selection = document->selection;
                 selection.track = added.track_id;

@@ -111,13 +111,15 @@ commands::ExportChoice export_choice(const ExportValues& values) {
 }
 
 ExportStart export_start(const OpenDocument& document) {
-    const document::Document& state = document.history.current_state();
+    const session::document::Document& state = document.history.current_state();
     ExportStart start;
     start.is_session = document.history.is_session();
-    start.tags.title = document::read_tags(state.extra, document::tag_key::TITLE);
-    start.tags.artist = document::read_tags(state.extra, document::tag_key::ARTIST);
-    start.tags.album = document::read_tags(state.extra, document::tag_key::ALBUM);
-    start.tags.comment = document::read_tags(state.extra, document::tag_key::COMMENT);
+    start.tags.title = session::document::read_tags(state.extra, session::document::tag_key::TITLE);
+    start.tags.artist =
+        session::document::read_tags(state.extra, session::document::tag_key::ARTIST);
+    start.tags.album = session::document::read_tags(state.extra, session::document::tag_key::ALBUM);
+    start.tags.comment =
+        session::document::read_tags(state.extra, session::document::tag_key::COMMENT);
     if (start.tags.title.empty() && document.path && document.path->has_filename()) {
         start.tags.title = document.path->stem().string();
     }

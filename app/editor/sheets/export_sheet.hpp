@@ -24,7 +24,7 @@ struct ExportValues {
     bool each_track = false;
     bool markers_file = false;
     bool chapters = false;
-    document::Tags tags;  // title and artist as typed, album and comment as opened
+    session::document::Tags tags;  // title and artist as typed, album and comment as opened
 };
 // The export command's choice for the values.
 commands::ExportChoice export_choice(const ExportValues& values);
@@ -39,7 +39,7 @@ using PresetSource = fw::Fn<std::vector<codec::ExportPreset>()>;
 struct ExportStart {
     bool is_session = false;
     std::uint8_t loudness = 255;
-    document::Tags tags;  // the title already falls back to the file's stem
+    session::document::Tags tags;  // the title already falls back to the file's stem
 };
 ExportStart export_start(const OpenDocument& document);
 

@@ -45,7 +45,7 @@ fw::Entity<fw::pack::TextInputState> input_with(fw::App& app, const std::string&
 
 }  // namespace
 
-void InfoSheet::set_cover(std::optional<document::Picture> cover) {
+void InfoSheet::set_cover(std::optional<session::document::Picture> cover) {
     preview_ = cover && hooks_->preview ? hooks_->preview(*cover) : std::nullopt;
     cover_ = std::move(cover);
 }
@@ -71,7 +71,7 @@ void InfoSheet::choose_cover(fw::Context<InfoSheet>& cx) {
         .detach();
 }
 
-void InfoSheet::take_chosen_cover(std::optional<document::Picture> cover,
+void InfoSheet::take_chosen_cover(std::optional<session::document::Picture> cover,
                                   fw::Context<InfoSheet>& cx) {
     if (!cover) {
         hooks_->cover_refused(cx.app());

@@ -20,7 +20,7 @@ struct InfoSheetValues {
     std::string artist;
     std::string album;
     std::string comment;
-    std::optional<document::Picture> cover;
+    std::optional<session::document::Picture> cover;
     bool operator==(const InfoSheetValues&) const = default;
 };
 using InfoCommand = fw::Fn<void(fw::Window&, fw::App&, const InfoSheetValues&)>;
@@ -29,8 +29,8 @@ using InfoCommand = fw::Fn<void(fw::Window&, fw::App&, const InfoSheetValues&)>;
 // checked (none when refused), its preview decoded (none when it cannot
 // be), and the refusal told.
 struct InfoSheetHooks {
-    fw::Fn<std::optional<document::Picture>(const std::filesystem::path&)> read_cover;
-    fw::Fn<std::optional<fw::Image>(const document::Picture&)> preview;
+    fw::Fn<std::optional<session::document::Picture>(const std::filesystem::path&)> read_cover;
+    fw::Fn<std::optional<fw::Image>(const session::document::Picture&)> preview;
     fw::Fn<void(fw::App&)> cover_refused;
 };
 
@@ -51,14 +51,15 @@ public:
     fw::AnyElement render(fw::Window& window, fw::Context<InfoSheet>& cx);
 
     // The cover and its preview; none removes both.
-    void set_cover(std::optional<document::Picture> cover);
+    void set_cover(std::optional<session::document::Picture> cover);
     // Asks for a picture file; the answer comes back through
     // `take_chosen_cover` while the sheet is open.
     void choose_cover(fw::Context<InfoSheet>& cx);
     // A chosen file's picture, or none for a refused file (the sheet keeps
     // its cover and the refusal is told).
-    void take_chosen_cover(std::optional<document::Picture> cover, fw::Context<InfoSheet>& cx);
-    const std::optional<document::Picture>& cover() const { return cover_; }
+    void take_chosen_cover(std::optional<session::document::Picture> cover,
+                           fw::Context<InfoSheet>& cx);
+    const std::optional<session::document::Picture>& cover() const { return cover_; }
 
 private:
     void done(fw::Window& window, fw::App& app);
@@ -66,7 +67,7 @@ private:
     Inputs inputs_;
     std::shared_ptr<InfoSheetHooks> hooks_;
     std::shared_ptr<InfoCommand> command_;
-    std::optional<document::Picture> cover_;
+    std::optional<session::document::Picture> cover_;
     std::optional<fw::Image> preview_;
 };
 

@@ -68,7 +68,7 @@ std::string_view translate_app_text(std::string_view english) {
     return english;
 }
 
-document::CheckTexts check_texts() {
+session::document::CheckTexts check_texts() {
     const AppTexts& texts = AppTexts::current();
     return {.rack_full = std::string(texts.rack_full), .too_big = std::string(texts.too_big)};
 }

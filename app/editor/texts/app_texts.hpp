@@ -35,7 +35,7 @@ std::string_view translate_app_text(std::string_view english);
 
 // The sentences a refused edit is answered with, in the current language,
 // for the editor core's state check.
-document::CheckTexts check_texts();
+session::document::CheckTexts check_texts();
 
 }  // namespace sound_app::editor::app_texts
 

@@ -93,7 +93,7 @@ protected:
     ActionWalk() : DisplayFixture(30s) {}
 
     void SetUp() override {
-        vantro_testing::Process sox(
+        base::testing_support::Process sox(
             "/usr/bin/sox",
             {"-n", "-r", "48000", "-c", "2", "-b", "16", (work.path() / "a.wav").string(), "synth",
              "20", "sine", "440"},
@@ -101,7 +101,7 @@ protected:
         ASSERT_EQ(sox.finish(10s).exit_code, 0);
     }
 
-    vantro_testing::Process& editor() {
+    base::testing_support::Process& editor() {
         auto environment = this->environment();
         environment["PLIX_LOG"] = "debug";
         return start_editor({(work.path() / "a.wav").string()}, environment);

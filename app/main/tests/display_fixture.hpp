@@ -21,7 +21,7 @@ namespace vantro_testing {
 // What a tool printed, one item a line.
 inline std::vector<std::string> tool_lines(const std::string& program,
                                            const std::vector<std::string>& arguments) {
-    Process tool(program, arguments, {});
+    base::testing_support::Process tool(program, arguments, {});
     std::istringstream lines(tool.finish(std::chrono::seconds(20)).out);
     std::vector<std::string> found;
     for (std::string line; std::getline(lines, line);) {
@@ -46,10 +46,12 @@ protected:
 
     // An editor on the test's X server, started with `environment`; it
     // ends with the test at the latest.
-    Process& start_editor(const std::vector<std::string>& arguments,
-                          std::map<std::string, std::optional<std::string>> environment) {
+    base::testing_support::Process& start_editor(
+        const std::vector<std::string>& arguments,
+        std::map<std::string, std::optional<std::string>> environment) {
         environment["QT_QPA_PLATFORM"] = "xcb";
-        return *editors_.emplace_back(std::make_unique<Process>(VANTRO, arguments, environment));
+        return *editors_.emplace_back(
+            std::make_unique<base::testing_support::Process>(VANTRO, arguments, environment));
     }
 
     // The shown windows whose name `name` matches whole (a regular
@@ -123,7 +125,7 @@ protected:
                     (std::ranges::find(shown, id) != shown.end() ? "shown" : "not shown") + "\n";
         }
         for (std::size_t i = 0; i < editors_.size(); ++i) {
-            Process& program = *editors_[i];
+            base::testing_support::Process& program = *editors_[i];
             seen += "Editor " + std::to_string(i + 1) + " (process " +
                     std::to_string(program.pid()) + ") " + program.state() + "; it printed:\n" +
                     program.errors_so_far();
@@ -148,7 +150,7 @@ private:
     static inline const std::string GDB = "/usr/bin/gdb";
 
     std::chrono::milliseconds usual_wait_;
-    std::vector<std::unique_ptr<Process>> editors_;
+    std::vector<std::unique_ptr<base::testing_support::Process>> editors_;
 };
 
 }  // namespace vantro_testing

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using vantro_testing::Process;
+using base::testing_support::Process;
 
 std::string run_tool(const std::string& program, const std::vector<std::string>& arguments) {
     Process tool(program, arguments, {});

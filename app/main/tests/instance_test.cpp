@@ -30,7 +30,7 @@ TEST_F(SingleInstance, OfTwoStartedAtOnceOneLeadsAndTheOtherHandsOver) {
     auto first = start(STAND_IN, {(work / "one.wav").string()});
     auto second = start(STAND_IN, {(work / "two.wav").string()});
     // The one that hands over ends with 0 once the leader has its files.
-    std::unique_ptr<vantro_testing::Process>* leader = nullptr;
+    std::unique_ptr<base::testing_support::Process>* leader = nullptr;
     std::string handed;
     for (auto* candidate : {&first, &second}) {
         if ((*candidate)->wait_for_output("primary\n", 1500ms)) {

@@ -82,7 +82,7 @@ TEST_F(LogFile, TheLevelWordIsReadInAnyLetterCase) {
         std::filesystem::remove_all(data());
         auto environment = this->environment();
         environment["PLIX_LOG"] = c.word;
-        vantro_testing::Process program(VANTRO, {}, environment);
+        base::testing_support::Process program(VANTRO, {}, environment);
         // At the error level no line tells when the window is open: it is
         // given the time.
         std::this_thread::sleep_for(1500ms);

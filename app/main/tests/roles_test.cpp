@@ -56,7 +56,7 @@ TEST_F(Roles, WithoutADisplayTheEditorSaysSoAndEnds) {
     }
     // A second start finds no hidden editor to hand its file to.
     for (int start = 0; start < 2; ++start) {
-        vantro_testing::Process editor(VANTRO, {"/etc/hostname"}, environment);
+        base::testing_support::Process editor(VANTRO, {"/etc/hostname"}, environment);
         const auto end = editor.finish(10s);
         EXPECT_EQ(end.exit_code, 1) << start;
         EXPECT_EQ(end.err,
@@ -75,7 +75,7 @@ TEST_F(Roles, APlatformNamedWithoutItsDisplayIsNoDisplay) {
         environment["DISPLAY"] = std::nullopt;
         environment["WAYLAND_DISPLAY"] = std::nullopt;
         environment["QT_QPA_PLATFORM"] = platform;
-        vantro_testing::Process editor(VANTRO, {"/etc/hostname"}, environment);
+        base::testing_support::Process editor(VANTRO, {"/etc/hostname"}, environment);
         const auto end = editor.finish(10s);
         EXPECT_EQ(end.exit_code, 1) << platform;
         EXPECT_EQ(end.err,
@@ -92,7 +92,7 @@ TEST_F(Roles, ADisplayThatDoesNotAnswerIsToldAndEnds) {
     environment["DISPLAY"] = ":987";
     environment["WAYLAND_DISPLAY"] = std::nullopt;
     environment["QT_QPA_PLATFORM"] = std::nullopt;
-    vantro_testing::Process editor(VANTRO, {"/etc/hostname"}, environment);
+    base::testing_support::Process editor(VANTRO, {"/etc/hostname"}, environment);
     const auto end = editor.finish(10s);
     EXPECT_EQ(end.exit_code, 1);
     EXPECT_EQ(end.err, "Vantro cannot show its window: the display :987 does not answer.\n");

@@ -89,9 +89,9 @@ TEST_F(SelfTestRole, AReportLostOnStandardOutputFailsTheRunAndStillReachesTheFil
     const auto report = home_.path() / "report.txt";
     for (const auto& arguments : {std::vector<std::string>{"--selftest"},
                                   std::vector<std::string>{"--selftest", report.string()}}) {
-        vantro_testing::Process run(
+        base::testing_support::Process run(
             VANTRO, arguments, environment(), {},
-            {.input = vantro_testing::Input::Empty, .output_file = "/dev/full"});
+            {.input = base::testing_support::Input::Empty, .output_file = "/dev/full"});
         const auto end = run.finish(120s);
         EXPECT_EQ(end.exit_code, 1) << arguments.size();
         EXPECT_EQ(end.err,

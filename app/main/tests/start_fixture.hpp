@@ -63,7 +63,7 @@ protected:
 
     // Whether the editor said `text` on its standard error before `limit`
     // passed: where no log file is written, that tells how far it came.
-    static bool wait_for_said(Process& editor, std::string_view text,
+    static bool wait_for_said(base::testing_support::Process& editor, std::string_view text,
                               std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!editor.errors_so_far().contains(text)) {
@@ -77,17 +77,18 @@ protected:
 
     // Waits until the editor's window is open, then ends it as a logout
     // does; the end it came to.
-    Finished quit_editor(Process& editor) const {
+    base::testing_support::Finished quit_editor(base::testing_support::Process& editor) const {
         EXPECT_TRUE(wait_for_window(std::chrono::steady_clock::now() + std::chrono::seconds(10)))
             << "no window opened";
         editor.send_signal(SIGTERM);
         return editor.finish(std::chrono::seconds(10));
     }
 
-    std::unique_ptr<Process> start(const std::string& program,
-                                   const std::vector<std::string>& arguments = {},
-                                   const std::string& folder = {}) const {
-        return std::make_unique<Process>(program, arguments, environment(), folder);
+    std::unique_ptr<base::testing_support::Process> start(
+        const std::string& program, const std::vector<std::string>& arguments = {},
+        const std::string& folder = {}) const {
+        return std::make_unique<base::testing_support::Process>(program, arguments, environment(),
+                                                                folder);
     }
 
     // The messages waiting in the inbox.

@@ -30,7 +30,8 @@ void keys(const std::string& window, const std::vector<std::string>& strokes) {
 // A file's samples as 32-bit floats, decoded by sox.
 std::vector<float> samples_of(const fs::path& file, const fs::path& scratch) {
     const fs::path raw = scratch / (file.stem().string() + ".f32");
-    vantro_testing::Process sox("/usr/bin/sox", {file.string(), "-t", "f32", raw.string()}, {});
+    base::testing_support::Process sox("/usr/bin/sox", {file.string(), "-t", "f32", raw.string()},
+                                       {});
     EXPECT_EQ(sox.finish(10s).exit_code, 0) << file;
     const std::string bytes = base::testing_support::read_text(raw);
     std::vector<float> samples(bytes.size() / sizeof(float));
@@ -49,15 +50,15 @@ protected:
 
     static void make_tone(const fs::path& file, const char* rate, const char* channels,
                           const char* seconds, const char* frequency) {
-        vantro_testing::Process sox("/usr/bin/sox",
-                                    {"-n", "-r", rate, "-c", channels, "-b", "16", file.string(),
-                                     "synth", seconds, "sine", frequency},
-                                    {});
+        base::testing_support::Process sox("/usr/bin/sox",
+                                           {"-n", "-r", rate, "-c", channels, "-b", "16",
+                                            file.string(), "synth", seconds, "sine", frequency},
+                                           {});
         ASSERT_EQ(sox.finish(10s).exit_code, 0);
     }
 
     // An editor on the test's X server; it ends with the test at the latest.
-    vantro_testing::Process& editor(const std::vector<std::string>& arguments) {
+    base::testing_support::Process& editor(const std::vector<std::string>& arguments) {
         return start_editor(arguments, environment());
     }
 

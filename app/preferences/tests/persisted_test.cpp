@@ -25,7 +25,7 @@ using settings::testing::Folder;
 // data home comes back as it was when it goes.
 struct DataFolder {
     Folder root;
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     DataFolder() {
         services::set_app(services::APP_INFO);
         environment.set("XDG_DATA_HOME", root.path());

@@ -352,8 +352,8 @@ Subsystems Subsystems::standard() {
         .media_decoder = codec::media_decoder(),
         .mixdown =
             [](const session::Session& session, session::MediaCache& cache) {
-                return render::mixdown(session, cache, render::MixdownOptions{},
-                                       [](float) { return true; });
+                return engine::render::mixdown(session, cache, engine::render::MixdownOptions{},
+                                               [](float) { return true; });
             },
         .make_demo_document =
             [](const fs::path& folder) { return demo::make_demo_document(folder, "Self-test"); },

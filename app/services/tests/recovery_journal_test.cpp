@@ -54,25 +54,25 @@ std::string read_text(const fs::path& path) {
 
 // A single file of three audio blocks; state k differs from state k+1 in its
 // first two blocks, so each write adds two chunk files and deletes two.
-document::Document state_document(int k) {
-    const std::uint64_t frames = 3 * document::BLOCK_FRAMES;
+session::document::Document state_document(int k) {
+    const std::uint64_t frames = 3 * session::document::BLOCK_FRAMES;
     std::vector<std::vector<float>> channels(1, std::vector<float>(frames));
     for (std::uint64_t i = 0; i < frames; ++i) {
-        const std::uint64_t block = i / document::BLOCK_FRAMES;
+        const std::uint64_t block = i / session::document::BLOCK_FRAMES;
         const int seed = block == 2 ? -1 : k;
         channels[0][i] = static_cast<float>(seed) + static_cast<float>(i % 4096) / 4096.0f;
     }
-    auto audio = document::AudioData::create(48000, std::move(channels));
-    return document::Document(document::File{*audio, {}});
+    auto audio = session::document::AudioData::create(48000, std::move(channels));
+    return session::document::Document(session::document::File{*audio, {}});
 }
 
-project::Package state_package(int k) {
-    return state_document(k).to_json(project::Manifest{});
+session::package::Package state_package(int k) {
+    return state_document(k).to_json(session::package::Manifest{});
 }
 
 // Writes state `k` as document 1 into this process's journal; exits the
 // child with 3 when the write fails.
-void keep_state(std::optional<journal::StateFolder>& folder, int k) {
+void keep_state(std::optional<project::journal::StateFolder>& folder, int k) {
     services::journal::Info info{fmt::format("take {}", k), fs::path("/music/take.wav"), k};
     if (services::journal::write_document(folder, 1, state_package(k), info) !=
         KeepStatus::Written) {
@@ -219,7 +219,7 @@ TEST(RecoveryJournal, StatusesFoldToTheWorst) {
 
 TEST(RecoveryJournal, WithoutASessionWritesAndDiscardsDoNothing) {
     auto end = run_in_child([] {
-        std::optional<journal::StateFolder> folder;
+        std::optional<project::journal::StateFolder> folder;
         const bool failed = services::journal::write_document(folder, 1, state_package(0), {}) ==
                             KeepStatus::Failed;
         services::journal::discard(1);
@@ -233,7 +233,7 @@ TEST(RecoveryJournal, ASessionFolderIsSixteenHexDigitsHeldByItsLock) {
     Folder root("start");
     auto end = run_in_child([&] {
         services::journal::start_session(root / "recovery");
-        const fs::path* folder = journal::recovery_session();
+        const fs::path* folder = project::journal::recovery_session();
         if (folder == nullptr) {
             std::_Exit(2);
         }
@@ -251,8 +251,9 @@ TEST(RecoveryJournal, AFailedInfoRecordFailsTheJournalWrite) {
     auto end = run_in_child([&] {
         base::testing_support::start_capturing_log();
         services::journal::start_session(root.path());
-        fs::create_directory(*journal::recovery_session() / "1.json");  // no file can go there
-        std::optional<journal::StateFolder> folder;
+        fs::create_directory(*project::journal::recovery_session() /
+                             "1.json");  // no file can go there
+        std::optional<project::journal::StateFolder> folder;
         const auto status =
             services::journal::write_document(folder, 1, state_package(0), {"a", {}, 1});
         auto log = base::testing_support::take_captured_log();
@@ -277,7 +278,7 @@ TEST(RecoveryJournal, AQuitRemovesTheSessionOnlyWhenNothingWasKept) {
         auto end = run_in_child([&] {
             base::testing_support::start_capturing_log();
             services::journal::start_session(root.path());
-            const fs::path folder = *journal::recovery_session();
+            const fs::path folder = *project::journal::recovery_session();
             services::journal::finish_quit(test.folded);
             auto log = base::testing_support::take_captured_log();
             const bool logged = log.size() == 1 && log[0].level == base::log::Level::Error &&
@@ -298,8 +299,9 @@ TEST(RecoveryJournal, RunsWhoseRecordsCannotBeWrittenLeaveNoFoldersBehind) {
         services::journal::scan_sessions(root.path());
         auto end = run_in_child([&] {
             services::journal::start_session(root.path());
-            fs::create_directories(*journal::recovery_session() / "1.json.tmp" / "in the way");
-            std::optional<journal::StateFolder> folder;
+            fs::create_directories(*project::journal::recovery_session() / "1.json.tmp" /
+                                   "in the way");
+            std::optional<project::journal::StateFolder> folder;
             const services::journal::Info info{"take", fs::path("/music/take.wav"), run};
             const auto status =
                 services::journal::write_document(folder, 1, state_package(run), info);
@@ -316,9 +318,9 @@ TEST(RecoveryJournal, AWriteAfterTheSessionFolderWentDoesNotMakeItAgain) {
     Folder root("gone");
     auto end = run_in_child([&] {
         services::journal::start_session(root.path());
-        const fs::path folder = *journal::recovery_session();
+        const fs::path folder = *project::journal::recovery_session();
         services::journal::finish_quit(KeepStatus::Nothing);
-        std::optional<journal::StateFolder> state;
+        std::optional<project::journal::StateFolder> state;
         const auto status =
             services::journal::write_document(state, 1, state_package(0), {"a", {}, 1});
         std::_Exit(status == KeepStatus::Failed && !fs::exists(folder) ? 0 : 1);
@@ -343,9 +345,9 @@ LiveRun start_run(const fs::path& root, int k) {
     if (pid == 0) {
         ::close(report[0]);
         services::journal::start_session(root);
-        std::optional<journal::StateFolder> folder;
+        std::optional<project::journal::StateFolder> folder;
         keep_state(folder, k);
-        const std::string path = journal::recovery_session()->native();
+        const std::string path = project::journal::recovery_session()->native();
         if (::write(report[1], path.data(), path.size()) < 0) {
             std::_Exit(4);
         }
@@ -387,7 +389,7 @@ TEST(RecoveryJournal, TwoRunsAtOnceKeepSeparateFoldersThatOnlyTheirEndFrees) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].session, first.folder);
     EXPECT_EQ(entries[0].record.name, "take 1");
-    auto state = journal::read_state(entries[0].state);
+    auto state = project::journal::read_state(entries[0].state);
     ASSERT_TRUE(state) << state.error().debug_text();
     EXPECT_EQ(state->document, state_document(1));
 
@@ -404,7 +406,7 @@ struct Leftovers {
     int unused_chunks = 0;  // written before their state, or not yet deleted after it
 };
 
-Leftovers look_at(const fs::path& state_dir, const project::Package& read_back) {
+Leftovers look_at(const fs::path& state_dir, const session::package::Package& read_back) {
     Leftovers found;
     for (const auto& item : fs::directory_iterator(state_dir / "chunks")) {
         const std::string name = item.path().filename().native();
@@ -430,11 +432,11 @@ TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
     constexpr int STATES = 6;
     // Made once, before any child starts, so that the time between a child's
     // reports is all spent writing files.
-    std::vector<document::Document> documents;
-    std::vector<project::Package> packages;
+    std::vector<session::document::Document> documents;
+    std::vector<session::package::Package> packages;
     for (int k = 0; k <= STATES; ++k) {
         documents.push_back(state_document(k));
-        packages.push_back(documents.back().to_json(project::Manifest{}));
+        packages.push_back(documents.back().to_json(session::package::Manifest{}));
     }
     std::array<int, 3> phases{};  // chunk temporaries, state temporaries, unused chunks
     int in_flight_recovered = 0;
@@ -447,7 +449,7 @@ TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
         if (pid == 0) {
             ::close(report[0]);
             services::journal::start_session(root.path());
-            std::optional<journal::StateFolder> folder;
+            std::optional<project::journal::StateFolder> folder;
             for (int k = 0;; ++k) {
                 services::journal::Info info{fmt::format("take {}", k), std::nullopt, k};
                 if (services::journal::write_document(folder, 1, packages[k % STATES], info) !=
@@ -482,7 +484,7 @@ TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
         auto entries = services::journal::scan_sessions(root.path());
         ASSERT_EQ(entries.size(), 1u) << "trial " << trial;
         const auto& entry = entries[0];
-        auto state = journal::read_state(entry.state);
+        auto state = project::journal::read_state(entry.state);
         ASSERT_TRUE(state) << "trial " << trial << ": " << state.error().debug_text();
         const bool is_last = state->document == documents[last % STATES];
         const bool is_next = !is_last && state->document == documents[(last + 1) % STATES];
@@ -490,16 +492,17 @@ TEST(RecoveryJournal, AWriteKilledAnywhereLeavesTheLastStateWhole) {
         EXPECT_TRUE(entry.record.saved_at == last || entry.record.saved_at == last + 1);
         in_flight_recovered += is_next ? 1 : 0;
 
-        const auto leftovers = look_at(entry.state, state->document.to_json(project::Manifest{}));
+        const auto leftovers =
+            look_at(entry.state, state->document.to_json(session::package::Manifest{}));
         phases[0] += leftovers.chunk_temporaries > 0 ? 1 : 0;
         phases[1] += leftovers.state_temporaries > 0 ? 1 : 0;
         phases[2] += leftovers.unused_chunks > 0 ? 1 : 0;
 
         // A reopened journal writes on from what the killed run left.
-        auto reopened = journal::open_in(entry.session, 1);
+        auto reopened = project::journal::open_in(entry.session, 1);
         ASSERT_TRUE(reopened);
-        ASSERT_TRUE(journal::write_state(*reopened, packages[STATES]));
-        auto again = journal::read_state(entry.state);
+        ASSERT_TRUE(project::journal::write_state(*reopened, packages[STATES]));
+        auto again = project::journal::read_state(entry.state);
         ASSERT_TRUE(again);
         EXPECT_EQ(again->document, documents[STATES]);
     }

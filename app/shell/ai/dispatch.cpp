@@ -36,7 +36,7 @@ struct Snapshot {
     const OpenDocument* document = nullptr;  // the one in view
     EditTarget target;
 
-    const document::File* file() const { return document->history.audio_file(); }
+    const session::document::File* file() const { return document->history.audio_file(); }
     const session::Session* session() const { return document->history.session(); }
     std::uint32_t rate() const { return document->history.sample_rate(); }
     std::uint64_t length() const { return document->history.length_frames(); }
@@ -98,7 +98,7 @@ Json current_of(const Snapshot& s) {
         current["markers"] = session->markers->size();
         current["missing_files"] = s.document->caches.failed_media.size();
     } else {
-        const document::File& file = *s.file();
+        const session::document::File& file = *s.file();
         current["kind"] = "file";
         current["seconds"] = time_value(sound_app::editor::audio_edits::File::frames(file), rate);
         current["sample_rate"] = rate;

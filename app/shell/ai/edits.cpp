@@ -57,15 +57,15 @@ ApplyAction on_document(EditTarget target, EditBody body) {
     };
 }
 
-std::uint64_t length_of(const document::Document& state) {
-    if (const auto* file = std::get_if<document::File>(&state.content)) {
+std::uint64_t length_of(const session::document::Document& state) {
+    if (const auto* file = std::get_if<session::document::File>(&state.content)) {
         return sound_app::editor::audio_edits::File::frames(*file);
     }
     return session::Session::end_frame(std::get<session::Session>(state.content).tracks);
 }
 
-Selection limited(Selection selection, const document::Document& state) {
-    if (std::holds_alternative<document::File>(state.content)) {
+Selection limited(Selection selection, const session::document::Document& state) {
+    if (std::holds_alternative<session::document::File>(state.content)) {
         const std::uint64_t length = length_of(state);
         selection.start = std::min(selection.start, length);
         selection.end = std::min(selection.end, length);
@@ -76,9 +76,9 @@ Selection limited(Selection selection, const document::Document& state) {
 // Commits `state` as one step "{step} (AI)" and answers `success`, or the
 // edit's nothing-changed text when it is refused or changes nothing.
 void commit_and_answer(Editor& editor, EditorContext& cx, OpenDocument& document,
-                       const PendingCall& pending, std::string label, document::Document state,
-                       Selection selection, std::string_view success,
-                       std::string_view nothing_changed) {
+                       const PendingCall& pending, std::string label,
+                       session::document::Document state, Selection selection,
+                       std::string_view success, std::string_view nothing_changed) {
     selection = limited(std::move(selection), state);
     const auto committed = document.commit_owned_label(
         std::move(label), std::move(state), std::move(selection), editor.services.clock->now());
@@ -167,7 +167,7 @@ ApplyAction master_loudness_edit(EditTarget target, LoudnessTarget loudness, flo
     return on_document(
         std::move(target), [loudness, delta](Editor& editor, EditorContext& cx,
                                              OpenDocument& document, const PendingCall& pending) {
-            document::Document state = document.history.current_state();
+            session::document::Document state = document.history.current_state();
             float applied = 0.0f;
             if (auto* session = std::get_if<session::Session>(&state.content)) {
                 const float before = session->master.volume_db;
@@ -214,9 +214,9 @@ ApplyAction add_marker_edit(EditTarget target, std::string name, std::uint64_t a
     return on_document(std::move(target), [name = std::move(name), at, length](
                                               Editor& editor, EditorContext& cx,
                                               OpenDocument& document, const PendingCall& pending) {
-        document::Document state = document.history.current_state();
+        session::document::Document state = document.history.current_state();
         session::Marker marker{.name = name, .start = at, .length = length, .note = ""};
-        if (auto* file = std::get_if<document::File>(&state.content)) {
+        if (auto* file = std::get_if<session::document::File>(&state.content)) {
             const std::uint64_t frames = sound_app::editor::audio_edits::File::frames(*file);
             marker.start = std::min(at, frames);
             marker.length = std::min(length, frames - marker.start);
@@ -235,8 +235,8 @@ ApplyAction cut_range_edit(EditTarget target, CutMode mode, std::string label, F
     return on_document(std::move(target), [mode, label = std::move(label), range](
                                               Editor& editor, EditorContext& cx,
                                               OpenDocument& document, const PendingCall& pending) {
-        document::Document state = document.history.current_state();
-        auto* file = std::get_if<document::File>(&state.content);
+        session::document::Document state = document.history.current_state();
+        auto* file = std::get_if<session::document::File>(&state.content);
         if (file == nullptr) {
             refuse(editor, cx, pending, sound_app::editor::texts::DID_NOT_WORK,
                    answer::NOTHING_CHANGED);
@@ -274,7 +274,7 @@ ApplyAction effect_on_track_edit(EditTarget target, std::uint64_t track, session
         std::move(target),
         [track, effect = std::move(effect), label = std::move(label)](
             Editor& editor, EditorContext& cx, OpenDocument& document, const PendingCall& pending) {
-            document::Document state = document.history.current_state();
+            session::document::Document state = document.history.current_state();
             if (auto* session = std::get_if<session::Session>(&state.content)) {
                 for (auto& handle : session->tracks_mut()) {
                     if (handle->id == track) {

@@ -46,11 +46,12 @@ fw::AnyElement app_switch(std::string id, bool on, AppField field, std::string_v
 // The device dropdown: an item's value is its place in the list taken at
 // render time, and choosing it stores the hash of the id text that item
 // carries, so a list that changed meanwhile cannot pick another device.
-fw::AnyElement device_dropdown(std::string id, std::string_view name, audio::Direction direction,
+fw::AnyElement device_dropdown(std::string id, std::string_view name,
+                               audio::host::Direction direction,
                                const std::shared_ptr<AudioDevices>& devices, DeviceHash stored,
                                fw::Window& window, fw::App& app) {
     const settings::SettingsTexts& t = settings::SettingsTexts::current();
-    std::vector<audio::DeviceEntry> entries = devices->list(direction, t.system_chooses);
+    std::vector<audio::host::DeviceEntry> entries = devices->list(direction, t.system_chooses);
     std::vector<Choice> choices;
     // A stored device that is not there (unplugged) shows the first entry,
     // the system's choice, which is what plays; the stored hash stays.
@@ -58,7 +59,7 @@ fw::AnyElement device_dropdown(std::string id, std::string_view name, audio::Dir
     for (std::size_t i = 0; i < entries.size(); ++i) {
         choices.push_back({entries[i].label, i});
         const DeviceHash hash =
-            entries[i].id ? DeviceHash(audio::device_id_hash(*entries[i].id)) : std::nullopt;
+            entries[i].id ? DeviceHash(audio::host::device_id_hash(*entries[i].id)) : std::nullopt;
         if (hash == stored && !current) {
             current = i;
         }
@@ -67,11 +68,11 @@ fw::AnyElement device_dropdown(std::string id, std::string_view name, audio::Dir
         [entries = std::move(entries), direction, devices](std::uint64_t index, fw::App& a) {
             const std::optional<std::string>& device = entries.at(index).id;
             const DeviceHash hash =
-                device ? DeviceHash(audio::device_id_hash(*device)) : std::nullopt;
+                device ? DeviceHash(audio::host::device_id_hash(*device)) : std::nullopt;
             ::settings::change_app(a, [direction, hash](Preferences& p) {
-                (direction == audio::Direction::Output ? p.output : p.input) = hash;
+                (direction == audio::host::Direction::Output ? p.output : p.input) = hash;
             });
-            if (direction == audio::Direction::Output && devices->output_chosen) {
+            if (direction == audio::host::Direction::Output && devices->output_chosen) {
                 devices->output_chosen(a);
             }
         });
@@ -85,11 +86,11 @@ std::vector<fw::AnyElement> audio_rows(const std::shared_ptr<AudioDevices>& devi
     const Preferences p = ::settings::app_part(app);
     std::vector<fw::AnyElement> rows;
     rows.push_back(row(app, t.speakers, std::string(t.speakers_description),
-                       device_dropdown("output", t.speakers, audio::Direction::Output, devices,
-                                       p.output, window, app)));
+                       device_dropdown("output", t.speakers, audio::host::Direction::Output,
+                                       devices, p.output, window, app)));
     rows.push_back(row(app, t.microphone, std::nullopt,
-                       device_dropdown("input", t.microphone, audio::Direction::Input, devices,
-                                       p.input, window, app)));
+                       device_dropdown("input", t.microphone, audio::host::Direction::Input,
+                                       devices, p.input, window, app)));
     rows.push_back(
         row(app, t.monitor, std::string(t.monitor_description),
             app_switch(

@@ -19,8 +19,8 @@ namespace shell::settings {
 // Where the device rows' lists come from, and what choosing an output does.
 struct AudioDevices {
     // The entries of a direction, the system's choice first, labelled with
-    // the given text (`audio::list_devices` over the program's host).
-    fw::Fn<std::vector<audio::DeviceEntry>(audio::Direction, std::string_view)> list;
+    // the given text (`audio::host::list_devices` over the program's host).
+    fw::Fn<std::vector<audio::host::DeviceEntry>(audio::host::Direction, std::string_view)> list;
     // Run after every choice of an output, the same one included: the
     // player is released so that the next play opens the chosen device.
     fw::Fn<void(fw::App&)> output_chosen;

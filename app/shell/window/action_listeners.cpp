@@ -78,7 +78,7 @@ std::shared_ptr<sheets::InfoSheetHooks> info_hooks() {
     hooks->read_cover = [](const std::filesystem::path& path) {
         return commands::read_cover_file(path);
     };
-    hooks->preview = [](const document::Picture& picture) {
+    hooks->preview = [](const session::document::Picture& picture) {
         return shell::home::make_thumbnail(*picture.bytes);
     };
     hooks->cover_refused = [](fw::App& app) {

@@ -20,9 +20,9 @@ using sound_app::editor::EditorGlobal;
 
 std::shared_ptr<settings::AudioDevices> audio_devices(std::shared_ptr<audio::host::Host> host) {
     auto devices = std::make_shared<settings::AudioDevices>();
-    devices->list = [host](audio::Direction direction, std::string_view system_choice) {
-        return host ? audio::list_devices(*host, direction, system_choice)
-                    : std::vector<audio::DeviceEntry>{};
+    devices->list = [host](audio::host::Direction direction, std::string_view system_choice) {
+        return host ? audio::host::list_devices(*host, direction, system_choice)
+                    : std::vector<audio::host::DeviceEntry>{};
     };
     // The next play opens the chosen device.
     devices->output_chosen = [](fw::App& app) {

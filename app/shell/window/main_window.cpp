@@ -45,7 +45,9 @@ using editor::EditorContext;
 // The journal of a run without a session folder: nothing is kept.
 class JournalOff final : public editor::Journal {
 public:
-    std::optional<journal::StateFolder> open(std::uint32_t) override { return std::nullopt; }
+    std::optional<project::journal::StateFolder> open(std::uint32_t) override {
+        return std::nullopt;
+    }
     std::expected<void, std::string> write_info(std::uint32_t,
                                                 const services::journal::Info&) override {
         return std::unexpected("the recovery journal is off for this run");
@@ -85,7 +87,7 @@ std::vector<std::filesystem::path> launch_files(fw::App& app, const MainWindowSt
 }
 
 std::unique_ptr<editor::Journal> this_runs_journal() {
-    if (const std::filesystem::path* folder = journal::recovery_session()) {
+    if (const std::filesystem::path* folder = project::journal::recovery_session()) {
         return std::make_unique<editor::RecoveryJournal>(*folder);
     }
     return std::make_unique<JournalOff>();
@@ -192,7 +194,7 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     app.bind_keys(shell::editor_bindings());
     register_speech_models(app);
     // One sound server client for playback and the settings' device lists.
-    std::shared_ptr<audio::host::Host> host(audio::host::make_pulse_host());
+    std::shared_ptr<audio::host::Host> host(audio::host::pulse::make_pulse_host());
     install_app_hooks(app, host);
     shell::menus::build_menu_bar(app);
     auto kept = take_over_recovery(services::data_dir());

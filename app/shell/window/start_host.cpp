@@ -83,7 +83,7 @@ void add_podcast_session(Editor& e, EditorContext& cx, EpisodeTracks tracks, std
     }
     e.push_document(
         cx,
-        sound_app::editor::OpenDocument(document::Document(std::move(made)), std::nullopt,
+        sound_app::editor::OpenDocument(session::document::Document(std::move(made)), std::nullopt,
                                         std::move(name) + ".zsound",
                                         sound_app::editor::OpenDocument::standard_size_of()),
         sound_app::editor::OpenDocument::NO_TASK);

@@ -59,7 +59,7 @@ struct BlankView {
 // address, holding the tiny model.
 struct SpeechSetup {
     ScratchFolder folder;
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     std::unique_ptr<speech_testing::ModelServer> server;
     fs::path served_model = folder / "served" / "speech-small" / "1" / "model.bin";
     ::ml::ModelList served_list;
@@ -122,8 +122,8 @@ struct Transcribing : editor::testing::ScratchDataHome, editor::testing::EditorF
         update([&](Editor& editor, EditorContext& cx) {
             editor.push_document(
                 cx,
-                OpenDocument(document::Document(document::File{
-                                 document::AudioData::of(
+                OpenDocument(session::document::Document(session::document::File{
+                                 session::document::AudioData::of(
                                      std::make_shared<const audio::AudioBuffer>(std::move(*voice))),
                                  session::into_shared(std::vector<session::Marker>{
                                      {.name = "intro", .start = 0, .length = 0, .note = ""}})}),

@@ -83,7 +83,7 @@ protected:
     }
 
     // First, so that the app is gone before the data home comes back.
-    vantro_testing::EnvironmentChanges environment_;
+    base::testing_support::EnvironmentChanges environment_;
     fs::path data_;
     ml::ModelList list_;
     std::shared_ptr<RecordedNotices> notices_ = std::make_shared<RecordedNotices>();

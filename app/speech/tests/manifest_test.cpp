@@ -370,7 +370,7 @@ protected:
         environment.set("VANTRO_MODEL_MANIFEST", path_);
     }
     std::filesystem::path path_;
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
 };
 
 TEST_F(NamedManifest, ThisBuildShipsNoList) {

@@ -26,12 +26,12 @@ using sound_app::editor::JobDone;
 using sound_app::editor::JobFailed;
 using speech_testing::ScriptedBackend;
 
-document::SharedAudio spoken_audio() {
+session::document::SharedAudio spoken_audio() {
     audio::AudioBuffer::Channels channels(1, std::vector<float>(96'000));
     for (std::size_t i = 0; i < channels[0].size(); ++i) {
         channels[0][i] = 0.3F * std::sin(0.05F * static_cast<float>(i));
     }
-    return *document::AudioData::create(48'000, std::move(channels));
+    return *session::document::AudioData::create(48'000, std::move(channels));
 }
 
 ml::transcribe::EngineSegment sentence() {
@@ -172,8 +172,9 @@ TEST(TranscriptionInEditor, AFileEditedMeanwhileIsLeftAlone) {
     t.start();
     t.update([](Editor& editor, EditorContext&) {
         auto* document = editor.active_document();
-        document::Document state = document->history.current_state();
-        std::get<document::File>(state.content).markers = session::SharedList<session::Marker>();
+        session::document::Document state = document->history.current_state();
+        std::get<session::document::File>(state.content).markers =
+            session::SharedList<session::Marker>();
         (void)document->commit("Delete markers", std::move(state), document->selection,
                                editor.services.clock->now());
     });

@@ -62,7 +62,7 @@ private:
 
     i18n::Language language_before_;
     base::testing_support::ScratchFolder folder_;
-    vantro_testing::EnvironmentChanges environment_;
+    base::testing_support::EnvironmentChanges environment_;
 };
 
 }  // namespace ui::testing

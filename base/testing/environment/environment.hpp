@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace vantro_testing {
+namespace base::testing_support {
 
 class EnvironmentChanges {
 public:
@@ -52,4 +52,4 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
 };
 
-}  // namespace vantro_testing
+}  // namespace base::testing_support

@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace vantro_testing {
+namespace base::testing_support {
 
 struct Finished {
     std::optional<int> exit_code;  // none when a signal ended it
@@ -274,4 +274,4 @@ private:
     std::chrono::steady_clock::time_point ended_;
 };
 
-}  // namespace vantro_testing
+}  // namespace base::testing_support

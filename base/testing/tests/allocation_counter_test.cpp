@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace base::testing {
+namespace base::testing_support {
 namespace {
 
 // Keeps the compiler from dropping an allocation whose result looks unused.
@@ -80,4 +80,4 @@ TEST(AllocationCounter, IgnoresOtherThreads) {
 }
 
 }  // namespace
-}  // namespace base::testing
+}  // namespace base::testing_support

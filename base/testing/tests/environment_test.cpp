@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace vantro_testing {
+namespace base::testing_support {
 namespace {
 
 std::optional<std::string> value_of(const char* name) {
@@ -68,4 +68,4 @@ TEST(EnvironmentChanges, NestedChangesOfOneVariableUnwindInTurn) {
 }
 
 }  // namespace
-}  // namespace vantro_testing
+}  // namespace base::testing_support

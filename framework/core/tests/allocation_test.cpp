@@ -59,7 +59,7 @@ TEST(Effects, SteadyNotifiesAllocateNothing) {
         });
     };
     frame();
-    const base::testing::AllocationCounter counter;
+    const base::testing_support::AllocationCounter counter;
     for (int i = 0; i < 100; ++i) {
         frame();
     }

@@ -18,7 +18,7 @@ namespace {
 using base::testing_support::ScratchFolder;
 using fw::AlphaMode;
 using fw::Bitmap;
-using fw::QtImageCodec;
+using fw::qt::QtImageCodec;
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
     std::string text = base::testing_support::read_text(path);

@@ -10,7 +10,7 @@ namespace {
 
 using fw::AlphaMode;
 using fw::Bitmap;
-using fw::QtImageCodec;
+using fw::qt::QtImageCodec;
 
 // Opaque colours and one clear pixel: premultiplied and straight agree.
 Bitmap three_by_two() {

@@ -14,8 +14,8 @@
 namespace codec {
 
 using audio::AudioBuffer;
-using document::Picture;
-using document::PictureFormat;
+using session::document::Picture;
+using session::document::PictureFormat;
 
 // The chapter lists of files, as they are read and written.
 inline constexpr std::size_t MAX_CHAPTERS = 999;

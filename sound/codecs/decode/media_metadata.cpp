@@ -33,7 +33,7 @@ void PictureChoice::offer(std::span<const std::uint8_t> bytes, bool front_cover)
     }
     const auto encoded = std::as_bytes(bytes);
     // Checked before copying, so that no large or foreign image is copied.
-    if (const auto format = document::picture_format(encoded)) {
+    if (const auto format = session::document::picture_format(encoded)) {
         chosen_ =
             Picture{std::make_shared<const std::vector<std::byte>>(encoded.begin(), encoded.end()),
                     *format};

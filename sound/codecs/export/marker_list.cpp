@@ -90,11 +90,12 @@ std::optional<session::Marker> read_line(std::string_view line, std::uint32_t sa
         return std::nullopt;
     }
     const auto length = fields.size() > 2 ? parse_time(fields[2], sample_rate) : std::nullopt;
-    const auto note =
-        fields.size() >= 6 ? base::utf8::first_chars(fields[5], document::MARKER_NOTE_CHARS) : "";
+    const auto note = fields.size() >= 6
+                          ? base::utf8::first_chars(fields[5], session::document::MARKER_NOTE_CHARS)
+                          : "";
     return session::Marker{
-        std::string(base::utf8::first_chars(fields[0], document::MARKER_NAME_CHARS)), *start,
-        length.value_or(0), std::string(note)};
+        std::string(base::utf8::first_chars(fields[0], session::document::MARKER_NAME_CHARS)),
+        *start, length.value_or(0), std::string(note)};
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 
 namespace {
 
-using document::AudioShape;
-using document::check_invariants;
-using document::CheckTexts;
-using document::Refusal;
+using session::document::AudioShape;
+using session::document::check_invariants;
+using session::document::CheckTexts;
+using session::document::Refusal;
 using namespace session;
 
 const CheckTexts TEXTS{"Höchstens {n} Effekte pro Spur.", "Zu groß."};

@@ -11,21 +11,23 @@
 namespace {
 
 using namespace document_fixture;
-using document::Document;
-using Kind = document::DocError::Kind;
+using session::document::Document;
+using Kind = session::document::DocError::Kind;
 
 // The chunks every case may name: "{A}" an 8-byte audio chunk, "{B}" a
 // 6-byte one, "{C}" a 4-byte one, "{W}" 8 bytes of another kind, "{M}" a
 // hash no chunk has, "{U}" the id of A in upper case.
 struct Chunks {
-    project::ChunkMap map;
+    session::package::ChunkMap map;
     std::vector<std::pair<std::string, std::string>> ids;
 
     Chunks() {
-        const auto a = hex(document::store_chunk(map, "f32", float_bytes({0.5f, 0.25f})));
-        const auto b = hex(document::store_chunk(map, "f32", bytes_of({1, 2, 3, 4, 5, 6})));
-        const auto c = hex(document::store_chunk(map, "f32", float_bytes({1.0f})));
-        const auto w = hex(document::store_chunk(map, "i16", bytes_of({1, 2, 3, 4, 5, 6, 7, 8})));
+        const auto a = hex(session::document::store_chunk(map, "f32", float_bytes({0.5f, 0.25f})));
+        const auto b =
+            hex(session::document::store_chunk(map, "f32", bytes_of({1, 2, 3, 4, 5, 6})));
+        const auto c = hex(session::document::store_chunk(map, "f32", float_bytes({1.0f})));
+        const auto w =
+            hex(session::document::store_chunk(map, "i16", bytes_of({1, 2, 3, 4, 5, 6, 7, 8})));
         std::string upper = a;
         std::ranges::transform(upper, upper.begin(), ::toupper);
         ids = {{"{A}", a},
@@ -199,7 +201,7 @@ TEST(DocumentMalformed, AcceptsTheLastValueInsideEachBound) {
 
 TEST(DocumentMalformed, LeavesThePackageAsItWas) {
     const Chunks chunks;
-    const project::Package package =
+    const session::package::Package package =
         package_of(chunks.fill(mono("3", R"(["{A}"])", R"(,"x":1)")), chunks.map);
     const auto before = package.document;
     EXPECT_FALSE(Document::from_json(package));
@@ -227,7 +229,7 @@ std::string track_with_points(int id, int count) {
 // The lists the limits bound, at the limit and one past it: read, or
 // refused while the text is read with the text validation gives.
 TEST(DocumentMalformed, ListLimitsApplyWhileTheTextIsRead) {
-    using document::StoredForm;
+    using session::document::StoredForm;
     // The limits count values as the text is read, whatever they are; the
     // records themselves are validation's.
     const std::string clip = "0";
@@ -267,18 +269,18 @@ TEST(DocumentMalformed, ListLimitsApplyWhileTheTextIsRead) {
          StoredForm::Document, "too many automation points"},
     };
     for (const LimitCase& each : cases) {
-        auto read = document::parse_document_json(each.text, each.form);
+        auto read = session::document::parse_document_json(each.text, each.form);
         if (!each.refusal) {
             EXPECT_TRUE(read) << each.what << ": " << read.error().fmt();
             continue;
         }
         ASSERT_FALSE(read) << each.what;
-        EXPECT_EQ(read.error(), document::DocError::limit(std::string(*each.refusal)))
+        EXPECT_EQ(read.error(), session::document::DocError::limit(std::string(*each.refusal)))
             << each.what << ": " << read.error().fmt();
     }
     // Text after a NUL byte is trailing text, not the end of the document.
-    auto nul = document::parse_document_json(session("") + std::string(1, '\0') + "x",
-                                             StoredForm::Document);
+    auto nul = session::document::parse_document_json(session("") + std::string(1, '\0') + "x",
+                                                      StoredForm::Document);
     ASSERT_FALSE(nul);
     EXPECT_EQ(nul.error().kind, Kind::Damaged);
 }
@@ -287,20 +289,20 @@ TEST(DocumentMalformed, ListLimitsApplyWhileTheTextIsRead) {
 // are written back unchanged where it keeps them; a long list of small
 // records reads the same.
 TEST(DocumentMalformed, UnknownMembersAreNotBuiltWhereTheyAreDropped) {
-    using document::StoredForm;
+    using session::document::StoredForm;
     const std::string junk = R"([0,"",{"deep":[[1.5]]},null])";
     const std::string text =
         session(R"(,"markers":[{"name":"m","start":4,"junk":)" + junk +
                 R"(}],"tracks":[{"id":1,"name":"T","channels":1,"kept":)" + junk +
                 R"(,"strip":{"volume_automation":{"points":[{"at":1,"value":0.5,"junk":)" + junk +
                 R"(},[2,0.25,"Hold"]]}}}])");
-    auto parsed = document::parse_document_json(text, StoredForm::Document);
+    auto parsed = session::document::parse_document_json(text, StoredForm::Document);
     ASSERT_TRUE(parsed) << parsed.error().fmt();
     const base::json::Value& read_session = (*parsed)["session"];
     EXPECT_FALSE(read_session["markers"][0].contains("junk"));
     EXPECT_EQ(base::json::to_text(read_session["tracks"][0]["kept"]), junk);
 
-    project::Package package;
+    session::package::Package package;
     package.document = std::move(*parsed);
     auto read = Document::from_json(std::move(package));
     ASSERT_TRUE(read) << read.error().fmt();
@@ -320,15 +322,15 @@ TEST(DocumentMalformed, UnknownMembersAreNotBuiltWhereTheyAreDropped) {
 // 65,536 of them, in their order, and writes those back; the others are
 // never built.
 TEST(DocumentMalformed, KeptUnknownMembersStopAtTheirLimit) {
-    using document::StoredForm;
+    using session::document::StoredForm;
     constexpr std::size_t KEPT = 65536;
     std::string keys;
     for (std::size_t i = 0; i < KEPT + 10; ++i) {
         keys += fmt::format(R"(,"k{}":{})", i, i % 2 == 0 ? "0" : "{}");
     }
-    auto parsed = document::parse_document_json(session(keys), StoredForm::Document);
+    auto parsed = session::document::parse_document_json(session(keys), StoredForm::Document);
     ASSERT_TRUE(parsed) << parsed.error().fmt();
-    project::Package package;
+    session::package::Package package;
     package.document = std::move(*parsed);
     auto read = Document::from_json(std::move(package));
     ASSERT_TRUE(read) << read.error().fmt();
@@ -346,7 +348,7 @@ TEST(DocumentMalformed, KeptUnknownMembersStopAtTheirLimit) {
 // nest deeper than documents are read is refused on open, and what opens
 // can be saved and read again.
 TEST(DocumentMalformed, AFormatOneSessionNeverBecomesADocumentTooDeepToRead) {
-    using document::StoredForm;
+    using session::document::StoredForm;
     const std::size_t limit = base::json::DEFAULT_DEPTH_LIMIT;
     struct DepthCase {
         std::size_t depth;
@@ -354,10 +356,10 @@ TEST(DocumentMalformed, AFormatOneSessionNeverBecomesADocumentTooDeepToRead) {
     };
     for (const auto& [depth, opens] : {DepthCase{limit - 1, true}, DepthCase{limit, false}}) {
         const std::string text = session_of_depth(depth);
-        auto bare = document::parse_document_json(text, StoredForm::BareSession);
+        auto bare = session::document::parse_document_json(text, StoredForm::BareSession);
         ASSERT_EQ(bare.has_value(), opens) << depth;
         // The same tree made otherwise is refused when it is wrapped.
-        auto wrapped = document::wrap_session_value(parsed(text));
+        auto wrapped = session::document::wrap_session_value(parsed(text));
         ASSERT_EQ(wrapped.has_value(), opens) << depth;
         if (!opens) {
             EXPECT_EQ(bare.error().fmt(), "damaged: nesting deeper than 127 levels");
@@ -367,7 +369,7 @@ TEST(DocumentMalformed, AFormatOneSessionNeverBecomesADocumentTooDeepToRead) {
         auto read = Document::from_json(package_of(base::json::to_text(*wrapped)));
         ASSERT_TRUE(read) << read.error().fmt();
         const auto saved = base::json::to_text(read->to_json({}).document);
-        EXPECT_TRUE(document::parse_document_json(saved, StoredForm::Document)) << depth;
+        EXPECT_TRUE(session::document::parse_document_json(saved, StoredForm::Document)) << depth;
     }
 }
 

@@ -15,11 +15,11 @@
 namespace {
 
 using namespace document_fixture;
-using document::DocError;
-using document::Document;
-using document::File;
-using document::Picture;
-using document::PictureFormat;
+using session::document::DocError;
+using session::document::Document;
+using session::document::File;
+using session::document::Picture;
+using session::document::PictureFormat;
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -119,11 +119,11 @@ Document small_file_document() {
 
 // Writing, then reading and writing again gives the same text.
 void expect_golden(const Document& document, const std::string& file) {
-    const project::Package written = document.to_json({});
+    const session::package::Package written = document.to_json({});
     const std::string text = pretty(written);
     EXPECT_EQ(text + "\n", read_text(std::string(DATA_FOLDER) + file)) << text;
 
-    project::Package stored = written;
+    session::package::Package stored = written;
     stored.document = parsed(text);
     auto read = Document::from_json(stored);
     ASSERT_TRUE(read) << read.error().fmt();
@@ -140,11 +140,11 @@ TEST(DocumentJson, WritesASingleFileWithPictureTagsAndMarkersAsTheGoldenText) {
 }
 
 TEST(DocumentJson, PackagesTheManifestGivenAndOnlyTheChunksTheDocumentNames) {
-    project::Manifest manifest;
+    session::package::Manifest manifest;
     manifest.format = "sound";
     manifest.version = 3;
     manifest.extra["origin"] = "x";
-    const project::Package package = small_file_document().to_json(manifest);
+    const session::package::Package package = small_file_document().to_json(manifest);
     EXPECT_EQ(package.manifest.version, 3u);
     EXPECT_EQ(package.manifest.extra, manifest.extra);
     EXPECT_FALSE(package.thumbnail);
@@ -157,7 +157,7 @@ TEST(DocumentJson, PackagesTheManifestGivenAndOnlyTheChunksTheDocumentNames) {
 }
 
 TEST(DocumentJson, InterleavesLittleEndianFloatsFrameByFrame) {
-    const project::Package package =
+    const session::package::Package package =
         file_document(samples_of(8000, {{1.0f, 2.0f}, {3.0f, 4.0f}})).to_json({});
     ASSERT_EQ(package.chunks.size(), 1u);
     const auto& chunk = package.chunks.begin()->second;
@@ -178,7 +178,7 @@ TEST(DocumentJson, CutsTheAudioIntoBlocksOf262144Frames) {
         {262145, 1, {1048576, 4}},
     };
     for (const Case& each : cases) {
-        document::AudioData::Channels channels(each.channels);
+        session::document::AudioData::Channels channels(each.channels);
         for (std::size_t c = 0; c < each.channels; ++c) {
             channels[c].resize(each.frames);
             for (std::uint64_t i = 0; i < each.frames; ++i) {
@@ -186,11 +186,11 @@ TEST(DocumentJson, CutsTheAudioIntoBlocksOf262144Frames) {
             }
         }
         const Document document = file_document(samples_of(48000, std::move(channels)));
-        const project::Package package = document.to_json({});
+        const session::package::Package package = document.to_json({});
         const auto& blocks = package.document["file"]["blocks"];
         ASSERT_EQ(blocks.size(), each.block_bytes.size()) << each.frames;
         for (std::size_t k = 0; k < blocks.size(); ++k) {
-            const auto hash = document::parse_chunk_id(blocks[k]);
+            const auto hash = session::document::parse_chunk_id(blocks[k]);
             ASSERT_TRUE(hash);
             ASSERT_NE(package.chunks.get(*hash), nullptr);
             EXPECT_EQ(package.chunks.get(*hash)->bytes.size(), each.block_bytes[k]);
@@ -203,8 +203,8 @@ TEST(DocumentJson, CutsTheAudioIntoBlocksOf262144Frames) {
 
 TEST(DocumentJson, StoresEqualBlocksOnce) {
     const Document silence =
-        file_document(samples_of(48000, {std::vector<float>(2 * document::BLOCK_FRAMES)}));
-    const project::Package package = silence.to_json({});
+        file_document(samples_of(48000, {std::vector<float>(2 * session::document::BLOCK_FRAMES)}));
+    const session::package::Package package = silence.to_json({});
     const auto& blocks = package.document["file"]["blocks"];
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0], blocks[1]);
@@ -225,7 +225,7 @@ TEST(DocumentJson, RemembersTheBlockHashesWithTheAudio) {
 
 TEST(DocumentJson, WritesOneDocumentFromSeveralThreadsAlike) {
     const Document document = file_document(samples_of(48000, {std::vector<float>(600000, 0.25f)}));
-    std::vector<project::Package> packages(4);
+    std::vector<session::package::Package> packages(4);
     std::vector<std::thread> writers;
     for (auto& package : packages) {
         writers.emplace_back([&document, &package] { package = document.to_json({}); });
@@ -239,12 +239,12 @@ TEST(DocumentJson, WritesOneDocumentFromSeveralThreadsAlike) {
 }
 
 TEST(DocumentJson, ReadsBlocksOfAnySplitThatHoldsTheAudio) {
-    project::ChunkMap chunks;
-    const auto head = document::store_chunk(chunks, "f32", float_bytes({1.0f, 2.0f}));
-    std::vector<float> rest(document::BLOCK_FRAMES - 1, 0.25f);
+    session::package::ChunkMap chunks;
+    const auto head = session::document::store_chunk(chunks, "f32", float_bytes({1.0f, 2.0f}));
+    std::vector<float> rest(session::document::BLOCK_FRAMES - 1, 0.25f);
     std::vector<std::byte> rest_bytes(rest.size() * sizeof(float));
     std::memcpy(rest_bytes.data(), rest.data(), rest_bytes.size());
-    const auto tail = document::store_chunk(chunks, "f32", shared(std::move(rest_bytes)));
+    const auto tail = session::document::store_chunk(chunks, "f32", shared(std::move(rest_bytes)));
     const std::string text = R"({"kind":"file","file":{"sample_rate":48000,"channels":1,)"
                              R"("frames":262145,"blocks":[")" +
                              hex(head) + R"(",")" + hex(tail) + R"("]}})";
@@ -257,10 +257,11 @@ TEST(DocumentJson, ReadsBlocksOfAnySplitThatHoldsTheAudio) {
 }
 
 TEST(DocumentJson, ReadsSamplesThatAreNotNumbersAsSilence) {
-    project::ChunkMap chunks;
+    session::package::ChunkMap chunks;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const auto id = document::store_chunk(chunks, "f32", float_bytes({nan, 0.5f, -inf, inf}));
+    const auto id =
+        session::document::store_chunk(chunks, "f32", float_bytes({nan, 0.5f, -inf, inf}));
     const std::string text = R"({"kind":"file","file":{"sample_rate":48000,"channels":2,)"
                              R"("frames":2,"blocks":[")" +
                              hex(id) + R"("]}})";
@@ -268,7 +269,7 @@ TEST(DocumentJson, ReadsSamplesThatAreNotNumbersAsSilence) {
     ASSERT_TRUE(read) << read.error().fmt();
     const auto& samples = *std::get<File>(read->content).audio;
     EXPECT_EQ(samples.buffer().channels(),
-              (document::AudioData::Channels{{0.0f, 0.0f}, {0.5f, 0.0f}}));
+              (session::document::AudioData::Channels{{0.0f, 0.0f}, {0.5f, 0.0f}}));
 }
 
 TEST(DocumentJson, FitsMarkersToTheAudioAndSortsThem) {
@@ -278,14 +279,14 @@ TEST(DocumentJson, FitsMarkersToTheAudioAndSortsThem) {
                              R"(["run",8,90],{"name":"early","start":2,"note":")" +
                              note + R"("},{"name":")" + long_name + R"(","start":8}])";
     const auto value = parsed(text);
-    auto markers = document::read_file_markers(&value, 10);
+    auto markers = session::document::read_file_markers(&value, 10);
     ASSERT_TRUE(markers) << markers.error().fmt();
     ASSERT_EQ(markers->size(), 4u);
     EXPECT_EQ((*markers)[0], (session::Marker{"early", 2, 0, std::string(3999, 'a') + "é"}));
     EXPECT_EQ((*markers)[1], (session::Marker{"run", 8, 2, ""}));
     EXPECT_EQ((*markers)[2].name, std::string(1000, 'n'));
     EXPECT_EQ((*markers)[3], (session::Marker{"late", 10, 0, ""}));
-    EXPECT_TRUE(document::read_file_markers(nullptr, 10)->empty());
+    EXPECT_TRUE(session::document::read_file_markers(nullptr, 10)->empty());
 }
 
 TEST(DocumentJson, ReadsAsManyMarkersAsASessionHolds) {
@@ -294,7 +295,7 @@ TEST(DocumentJson, ReadsAsManyMarkersAsASessionHolds) {
         text += std::string(i ? "," : "") + R"(["m",0])";
     }
     const auto value = parsed(text + "]");
-    auto markers = document::read_file_markers(&value, 1);
+    auto markers = session::document::read_file_markers(&value, 1);
     ASSERT_TRUE(markers);
     EXPECT_EQ(markers->size(), 20000u);
 }
@@ -302,17 +303,17 @@ TEST(DocumentJson, ReadsAsManyMarkersAsASessionHolds) {
 TEST(DocumentJson, KeepsAPictureOnlyWhenItIsAJpegOrPngOfAtMost8MiB) {
     struct Case {
         std::string_view what;
-        project::SharedBytes bytes;
+        session::package::SharedBytes bytes;
         std::string kind;
         bool upper_case_id;
         std::optional<PictureFormat> format;
     };
     const std::vector<Case> cases = {
-        {"PNG of exactly 8 MiB", png_bytes(document::PICTURE_LIMIT), "picture", false,
+        {"PNG of exactly 8 MiB", png_bytes(session::document::PICTURE_LIMIT), "picture", false,
          PictureFormat::Png},
         {"JPEG", bytes_of({0xFF, 0xD8, 0xFF}), "picture", false, PictureFormat::Jpeg},
-        {"one byte more than 8 MiB", png_bytes(document::PICTURE_LIMIT + 1), "picture", false,
-         std::nullopt},
+        {"one byte more than 8 MiB", png_bytes(session::document::PICTURE_LIMIT + 1), "picture",
+         false, std::nullopt},
         {"GIF", bytes_of({'G', 'I', 'F', '8', '9', 'a'}, 32), "picture", false, std::nullopt},
         {"two bytes", bytes_of({0xFF, 0xD8}), "picture", false, std::nullopt},
         {"PNG of seven bytes", bytes_of({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A}), "picture",
@@ -321,8 +322,8 @@ TEST(DocumentJson, KeepsAPictureOnlyWhenItIsAJpegOrPngOfAtMost8MiB) {
         {"upper-case id", png_bytes(), "picture", true, std::nullopt},
     };
     for (const Case& each : cases) {
-        project::ChunkMap chunks;
-        std::string id = hex(document::store_chunk(chunks, each.kind, each.bytes));
+        session::package::ChunkMap chunks;
+        std::string id = hex(session::document::store_chunk(chunks, each.kind, each.bytes));
         if (each.upper_case_id) {
             std::ranges::transform(id, id.begin(), ::toupper);
         }
@@ -382,18 +383,19 @@ TEST(DocumentJson, RaisesTheNextIdAboveEveryIdInUse) {
         {R"({"sample_rate":8000,)" + clip_in_track + "}", 9223372036854775807u},
     };
     for (const Case& each : cases) {
-        auto session = document::read_session(parsed(each.session));
+        auto session = session::document::read_session(parsed(each.session));
         ASSERT_TRUE(session) << each.session << ": " << session.error().fmt();
         EXPECT_EQ(session->next_id, each.next_id) << each.session;
     }
 }
 
 TEST(DocumentJson, UpgradesAFormatOneDocument) {
-    auto upgraded = document::wrap_session_value(parsed(R"({"sample_rate":8000,"a":1})"));
+    auto upgraded = session::document::wrap_session_value(parsed(R"({"sample_rate":8000,"a":1})"));
     ASSERT_TRUE(upgraded);
     EXPECT_EQ(base::json::to_text(*upgraded),
               R"({"kind":"session","session":{"sample_rate":8000,"a":1}})");
-    EXPECT_EQ(document::wrap_session_value(parsed("[1]")).error(), "the document is not an object");
+    EXPECT_EQ(session::document::wrap_session_value(parsed("[1]")).error(),
+              "the document is not an object");
 }
 
 TEST(DocumentJson, SetsTagsAndPictureFromAFilesMetadata) {
@@ -403,10 +405,11 @@ TEST(DocumentJson, SetsTagsAndPictureFromAFilesMetadata) {
     EXPECT_EQ(base::json::to_text(document.extra),
               R"({"x":1,"tags":{"title":"Only a title","artist":"","album":"","comment":""}})");
     document.extra["y"] = 2;
-    document.set_metadata({"", "", "", std::string(16385, 'c')},
-                          Picture{png_bytes(document::PICTURE_LIMIT + 1), PictureFormat::Png});
+    document.set_metadata(
+        {"", "", "", std::string(16385, 'c')},
+        Picture{png_bytes(session::document::PICTURE_LIMIT + 1), PictureFormat::Png});
     EXPECT_FALSE(document.picture);
-    EXPECT_EQ(document::read_tags(document.extra, "comment"), std::string(16384, 'c'));
+    EXPECT_EQ(session::document::read_tags(document.extra, "comment"), std::string(16384, 'c'));
     EXPECT_EQ(document.extra.begin().key(), "x");
 
     const auto picture = Picture::from_bytes(png_bytes());
@@ -417,17 +420,17 @@ TEST(DocumentJson, SetsTagsAndPictureFromAFilesMetadata) {
 
 TEST(DocumentJson, ReadsTagsOnlyFromTexts) {
     const auto extra = parsed(R"({"tags":{"title":"T","artist":5,"album":null}})");
-    EXPECT_EQ(document::read_tags(extra, "title"), "T");
-    EXPECT_EQ(document::read_tags(extra, "artist"), "");
-    EXPECT_EQ(document::read_tags(extra, "album"), "");
-    EXPECT_EQ(document::read_tags(extra, "comment"), "");
-    EXPECT_EQ(document::read_tags(parsed(R"({"tags":"T"})"), "title"), "");
+    EXPECT_EQ(session::document::read_tags(extra, "title"), "T");
+    EXPECT_EQ(session::document::read_tags(extra, "artist"), "");
+    EXPECT_EQ(session::document::read_tags(extra, "album"), "");
+    EXPECT_EQ(session::document::read_tags(extra, "comment"), "");
+    EXPECT_EQ(session::document::read_tags(parsed(R"({"tags":"T"})"), "title"), "");
 }
 
 TEST(DocumentJson, StoresAChunkOnceWithItsFirstKind) {
-    project::ChunkMap chunks;
-    const auto first = document::store_chunk(chunks, "picture", png_bytes());
-    const auto again = document::store_chunk(chunks, "carried", png_bytes());
+    session::package::ChunkMap chunks;
+    const auto first = session::document::store_chunk(chunks, "picture", png_bytes());
+    const auto again = session::document::store_chunk(chunks, "carried", png_bytes());
     EXPECT_EQ(first, again);
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks.get(first)->kind, "picture");
@@ -436,20 +439,20 @@ TEST(DocumentJson, StoresAChunkOnceWithItsFirstKind) {
 
 TEST(DocumentJson, ParsesOnlyLowerCaseChunkIds) {
     const std::string id(64, 'a');
-    EXPECT_TRUE(document::parse_chunk_id(base::json::Value(id)));
+    EXPECT_TRUE(session::document::parse_chunk_id(base::json::Value(id)));
     for (const base::json::Value& bad :
          {base::json::Value(std::string(64, 'A')), base::json::Value(std::string(63, 'a')),
           base::json::Value(5), base::json::Value()}) {
-        EXPECT_EQ(document::parse_chunk_id(bad).error(), "not a chunk id") << bad.dump();
+        EXPECT_EQ(session::document::parse_chunk_id(bad).error(), "not a chunk id") << bad.dump();
     }
 }
 
 TEST(AudioData, RefusesARateOfZeroAndUnequalChannels) {
-    EXPECT_EQ(document::AudioData::create(0, {{1.0f}, {}}).error().fmt(),
+    EXPECT_EQ(session::document::AudioData::create(0, {{1.0f}, {}}).error().fmt(),
               "invalid request: sample rate 0");
-    EXPECT_EQ(document::AudioData::create(8000, {{1.0f}, {}}).error().fmt(),
+    EXPECT_EQ(session::document::AudioData::create(8000, {{1.0f}, {}}).error().fmt(),
               "invalid request: channels differ in length");
-    const auto none = document::AudioData::create(8000, {});
+    const auto none = session::document::AudioData::create(8000, {});
     ASSERT_TRUE(none);
     EXPECT_EQ((*none)->frames(), 0u);
     EXPECT_EQ((*none)->block_count(), 0u);

@@ -40,7 +40,7 @@ TEST(Processor, ProcessResetAndSetParamAllocateNothing) {
         const auto processor = make_processor(effect, 48000, 2);
         Samples samples = stereo_noise(4096);
         const auto spans = spans_of(samples);
-        const base::testing::AllocationCounter counter;
+        const base::testing_support::AllocationCounter counter;
         processor->process(spans, 0, 1024);
         for (std::uint64_t index = 0; index <= effect.param_count(); ++index) {
             for (const float value : {0.3f, QUIET_NAN, INF, -INF, 1e9f}) {

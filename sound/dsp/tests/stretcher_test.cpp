@@ -230,7 +230,7 @@ TEST(Stretcher, ProcessingAllocatesNothing) {
     std::vector<float> output(input.size());
     stretch_set_pitch_semitones(engine.get(), 3.0f, 0.0f);
     {
-        const base::testing::AllocationCounter counter;
+        const base::testing_support::AllocationCounter counter;
         for (std::int32_t at = 0; at < 20000; at += 1000) {
             stretch_process(engine.get(), input.data() + 2 * at, 1000, output.data() + 2 * at,
                             1000);
@@ -239,7 +239,7 @@ TEST(Stretcher, ProcessingAllocatesNothing) {
     }
     stretch_reset(engine.get());
     std::vector<float> stretched(2 * 30000);
-    const base::testing::AllocationCounter counter;
+    const base::testing_support::AllocationCounter counter;
     EXPECT_TRUE(stretch_process_all(engine.get(), input.data(), 20000, stretched.data(), 30000));
     EXPECT_TRUE(counter.none());
 }

@@ -52,7 +52,7 @@ std::unique_ptr<Graph> graph_playing(std::shared_ptr<audio::AudioBuffer> audio) 
     session::Track track = track_with(1);
     track.clips = session::clips::into_shared({clip_of(1, 0, frames)});
     session.tracks = session::into_shared(std::vector<session::Track>{track});
-    auto graph = render::prepare(session, cache, RATE, 1024);
+    auto graph = engine::render::prepare(session, cache, RATE, 1024);
     EXPECT_TRUE(graph);
     return std::move(*graph);
 }
@@ -144,7 +144,7 @@ TEST(EngineProcess, AGraphOfASmallerBlockIsRenderedInPieces) {
     session::Track track = track_with(1);
     track.clips = session::clips::into_shared({clip_of(1, 0, 4096)});
     session.tracks = session::into_shared(std::vector<session::Track>{track});
-    auto graph = render::prepare(session, cache, RATE, 256);
+    auto graph = engine::render::prepare(session, cache, RATE, 256);
     ASSERT_TRUE(graph);
     Rig rig;
     rig.install(std::move(*graph));
@@ -358,7 +358,7 @@ std::unique_ptr<Graph> music_and_silence() {
     session::Track speech = track_with(2);
     speech.clips = session::clips::into_shared({clip_of(2, 0, RATE)});
     session.tracks = session::into_shared(std::vector<session::Track>{music, speech});
-    auto graph = render::prepare(session, cache, RATE, 1024);
+    auto graph = engine::render::prepare(session, cache, RATE, 1024);
     EXPECT_TRUE(graph);
     return std::move(*graph);
 }

@@ -17,7 +17,7 @@
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 
-namespace audio {
+namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
@@ -43,17 +43,18 @@ struct Tone {
 };
 
 struct Playing {
-    host::StreamPtr stream;
+    audio::host::StreamPtr stream;
     std::shared_ptr<StreamStatus> status;
 };
 
-Playing play_tone(host::Host& host, const std::string& sink) {
-    auto device = choose_device(host, "pulse:" + sink, Direction::Output).value();
+Playing play_tone(audio::host::Host& host, const std::string& sink) {
+    auto device =
+        audio::host::choose_device(host, "pulse:" + sink, audio::host::Direction::Output).value();
     auto status = std::make_shared<StreamStatus>();
-    const host::StreamConfig config{2, RATE, std::nullopt, host::SampleFormat::F32};
+    const audio::host::StreamConfig config{2, RATE, std::nullopt, audio::host::SampleFormat::F32};
     auto stream = device->build_output_stream(
-        config, OutputFeed(Tone{}, status, host::SampleFormat::F32, 2),
-        [status](const host::HostError& error) { on_stream_error(*status, error); });
+        config, OutputFeed(Tone{}, status, audio::host::SampleFormat::F32, 2),
+        [status](const audio::host::HostError& error) { on_stream_error(*status, error); });
     EXPECT_TRUE(stream) << stream.error().text();
     EXPECT_TRUE((*stream)->start());
     return {std::move(*stream), status};
@@ -79,15 +80,19 @@ double tone_share(std::span<const float> samples, double hz) {
 // moment it is made.
 class Monitor {
 public:
-    Monitor(host::Host& host, const std::string& sink) {
+    Monitor(audio::host::Host& host, const std::string& sink) {
         auto [ring_in, ring_out] = engine::make_ring<float>(RATE * 8);
         ring_.emplace(std::move(ring_out));
         auto take = std::make_shared<engine::TakeState>();
         take->active = true;
-        const DeviceRequest request{.device_id = "pulse:" + sink + ".monitor"};
-        const auto device = choose_device(host, request.device_id, Direction::Input).value();
+        const audio::host::DeviceRequest request{.device_id = "pulse:" + sink + ".monitor"};
+        const auto device =
+            audio::host::choose_device(host, request.device_id, audio::host::Direction::Input)
+                .value();
         const std::uint64_t channels =
-            choose_config(*device, request, Direction::Input).value().channels;
+            audio::host::choose_config(*device, request, audio::host::Direction::Input)
+                .value()
+                .channels;
         auto recording =
             open_input(host, request, Capture{std::move(ring_in), take, std::nullopt, channels, 1});
         EXPECT_TRUE(recording) << recording.error().fmt();
@@ -120,7 +125,7 @@ private:
 
 // Records about a second from the sink's monitor and gives its last quarter
 // second, when the tone has surely reached the sink.
-std::vector<float> record_monitor(host::Host& host, const std::string& sink) {
+std::vector<float> record_monitor(audio::host::Host& host, const std::string& sink) {
     Monitor monitor(host, sink);
     const std::vector<float> recorded = monitor.collect(RATE);
     if (recorded.size() < RATE / 2) {
@@ -139,8 +144,8 @@ float peak_of(std::span<const float> samples) {
 }
 
 TEST(DeviceStreams, TheEnginePlaysASessionThroughTheOutputStream) {
-    host::testing::SoundServer server("vantro_engine_sink");
-    auto host = host::make_pulse_host();
+    audio::host::testing::SoundServer server("vantro_engine_sink");
+    auto host = audio::host::pulse::make_pulse_host();
     auto output = open_output(*host, {.device_id = "pulse:vantro_engine_sink"});
     ASSERT_TRUE(output) << output.error().fmt();
     EXPECT_EQ(output->sample_rate, RATE);
@@ -148,9 +153,10 @@ TEST(DeviceStreams, TheEnginePlaysASessionThroughTheOutputStream) {
     std::vector<float> tone(RATE * 10);
     Tone generator;
     generator(tone, 1);
-    auto buffer = std::make_shared<const AudioBuffer>(AudioBuffer::create(RATE, {tone}).value());
-    const auto wrapped = render::session_from_audio(buffer);
-    auto graph = render::with_prepared(wrapped.session, *wrapped.cache, RATE);
+    auto buffer = std::make_shared<const audio::AudioBuffer>(
+        audio::AudioBuffer::create(RATE, {tone}).value());
+    const auto wrapped = engine::render::session_from_audio(buffer);
+    auto graph = engine::render::with_prepared(wrapped.session, *wrapped.cache, RATE);
     ASSERT_TRUE(graph) << graph.error().fmt();
     ASSERT_TRUE(output->controller.swap_graph(std::move(*graph)));
     ASSERT_TRUE(output->controller.send(engine::command::Play{}, engine::Criticality::Normal));
@@ -166,8 +172,8 @@ TEST(DeviceStreams, TheEnginePlaysASessionThroughTheOutputStream) {
 // Music on one track, a silent take soloed on the other: from the first
 // frame the sink receives, none of the music; taking the solo off brings it.
 TEST(DeviceStreams, ATrackSilencedBySoloIsNotHeardWhenPlayStarts) {
-    host::testing::SoundServer server("vantro_solo_sink");
-    auto host = host::make_pulse_host();
+    audio::host::testing::SoundServer server("vantro_solo_sink");
+    auto host = audio::host::pulse::make_pulse_host();
     auto output = open_output(*host, {.device_id = "pulse:vantro_solo_sink"});
     ASSERT_TRUE(output) << output.error().fmt();
 
@@ -180,9 +186,9 @@ TEST(DeviceStreams, ATrackSilencedBySoloIsNotHeardWhenPlayStarts) {
         {1, tone}, {2, std::vector<float>(tone.size(), 0.0f)}};
     std::vector<session::Track> tracks;
     for (const auto& [id, samples] : media) {
-        engine::testing::add_media(
-            session, cache, id,
-            std::make_shared<const AudioBuffer>(AudioBuffer::create(RATE, {samples}).value()));
+        engine::testing::add_media(session, cache, id,
+                                   std::make_shared<const audio::AudioBuffer>(
+                                       audio::AudioBuffer::create(RATE, {samples}).value()));
         session::Track track = engine::testing::track_with(id);
         track.channels = 1;
         track.clips =
@@ -191,7 +197,7 @@ TEST(DeviceStreams, ATrackSilencedBySoloIsNotHeardWhenPlayStarts) {
         tracks.push_back(std::move(track));
     }
     session.tracks = session::into_shared(std::move(tracks));
-    auto graph = render::prepare(session, cache, RATE, 4096);
+    auto graph = engine::render::prepare(session, cache, RATE, 4096);
     ASSERT_TRUE(graph) << graph.error().fmt();
 
     Monitor monitor(*host, "vantro_solo_sink");
@@ -216,8 +222,8 @@ TEST(DeviceStreams, ATrackSilencedBySoloIsNotHeardWhenPlayStarts) {
 }
 
 TEST(DeviceStreams, ATonePlayedToTheSinkIsRecordedFromItsMonitor) {
-    host::testing::SoundServer server("vantro_tone_sink");
-    auto host = host::make_pulse_host();
+    audio::host::testing::SoundServer server("vantro_tone_sink");
+    auto host = audio::host::pulse::make_pulse_host();
     const Playing playing = play_tone(*host, "vantro_tone_sink");
 
     const auto steady = record_monitor(*host, "vantro_tone_sink");
@@ -230,8 +236,8 @@ TEST(DeviceStreams, ATonePlayedToTheSinkIsRecordedFromItsMonitor) {
 }
 
 TEST(DeviceStreams, UnloadingTheSinkWhilePlayingIsDeviceLoss) {
-    host::testing::SoundServer server("vantro_lost_sink");
-    auto host = host::make_pulse_host();
+    audio::host::testing::SoundServer server("vantro_lost_sink");
+    auto host = audio::host::pulse::make_pulse_host();
     const Playing playing = play_tone(*host, "vantro_lost_sink");
     std::this_thread::sleep_for(200ms);
     ASSERT_EQ(std::system("pactl unload-module module-null-sink >/dev/null 2>&1"), 0);
@@ -243,4 +249,4 @@ TEST(DeviceStreams, UnloadingTheSinkWhilePlayingIsDeviceLoss) {
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace engine

@@ -28,7 +28,7 @@ inline session::Session session_with_tracks(std::uint32_t rate,
 inline std::unique_ptr<Graph> graph_of(const session::Session& session, std::uint32_t rate,
                                        std::uint64_t block = 1024) {
     session::MediaCache cache;
-    auto graph = render::prepare(session, cache, rate, block);
+    auto graph = engine::render::prepare(session, cache, rate, block);
     EXPECT_TRUE(graph) << graph.error().fmt();
     return graph ? std::move(*graph) : nullptr;
 }

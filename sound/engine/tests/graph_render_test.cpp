@@ -62,7 +62,7 @@ struct Rig {
     }
     std::unique_ptr<Graph> graph(std::uint64_t block = 1024) {
         session.tracks = session::into_shared(tracks);
-        auto graph = render::prepare(session, cache, RATE, block);
+        auto graph = engine::render::prepare(session, cache, RATE, block);
         EXPECT_TRUE(graph) << graph.error().fmt();
         return graph ? std::move(*graph) : nullptr;
     }
@@ -270,8 +270,8 @@ TEST(GraphRender, TracksOfUnequalLatencyStayAlignedOnEveryChannel) {
 TEST(GraphRender, AMixdownOfTracksOfUnequalLatencyIsAlignedAtTheirOwnTime) {
     UnequalLatencies session;
     session.rig.session.tracks = session::into_shared(session.rig.tracks);
-    const auto mix =
-        render::mixdown(session.rig.session, session.rig.cache, {}, [](float) { return true; });
+    const auto mix = engine::render::mixdown(session.rig.session, session.rig.cache, {},
+                                             [](float) { return true; });
     ASSERT_TRUE(mix) << mix.error().fmt();
     ASSERT_EQ(mix->channel_count(), 2u);
     // The mixdown takes the graph's latency off: the impulses are where the

@@ -6,7 +6,7 @@
 
 #include "sound/engine/recording.hpp"
 
-namespace audio {
+namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
@@ -36,11 +36,11 @@ TEST(HeadlessOutput, PlaysTheTimeThatPassedWithinItsBounds) {
 
 TEST(HeadlessOutput, RecordsSilenceEndToEndWithoutADevice) {
     namespace fs = std::filesystem;
-    const fs::path folder = record::silent_take_folder() / "headless";
+    const fs::path folder = engine::record::silent_take_folder() / "headless";
     fs::create_directories(folder);
     const Clock::time_point start = Clock::now();
-    HeadlessOutput output(record::SILENT_TAKE_RATE, start);
-    auto take = record::start_silent_take(output.controller(), folder / "take.wav", start);
+    HeadlessOutput output(engine::record::SILENT_TAKE_RATE, start);
+    auto take = engine::record::start_silent_take(output.controller(), folder / "take.wav", start);
     ASSERT_TRUE(take) << take.error().fmt();
     ASSERT_TRUE(output.controller().send(engine::command::Play{}, engine::Criticality::Normal));
     // The editor's tick: pump the engine, then feed the input, ten times a
@@ -51,15 +51,15 @@ TEST(HeadlessOutput, RecordsSilenceEndToEndWithoutADevice) {
         take->capture.feed(now);
     }
     const auto finished =
-        record::finish_silent_take(output.controller(), std::move(*take), start + 1s);
+        engine::record::finish_silent_take(output.controller(), std::move(*take), start + 1s);
     ASSERT_TRUE(finished) << finished.error().fmt();
     EXPECT_EQ(finished->start_frame, 0u);
     // The gate opened with the first pump, before the first feed: the
     // whole second is in the take.
     EXPECT_EQ(finished->frames, 48000u);
     EXPECT_EQ(fs::file_size(finished->path), 44u + 4 * 48000u);
-    fs::remove_all(record::silent_take_folder());
+    fs::remove_all(engine::record::silent_take_folder());
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace engine

@@ -8,7 +8,7 @@
 
 #include "sound/host/fake_host.hpp"
 
-namespace audio {
+namespace engine {
 namespace {
 
 constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
@@ -121,14 +121,14 @@ TEST(Capture, ABlockThatDoesNotFitIsDroppedWholeAndCounted) {
 TEST(InputFeed, IntegerSamplesAreScaledByPowersOfTwo) {
     auto take = make_take(1, 1, 20000);
     InputFeed feed(std::move(take.capture), std::make_shared<StreamStatus>(),
-                   host::SampleFormat::I16, 1);
+                   audio::host::SampleFormat::I16, 1);
     const std::vector<std::int16_t> samples = {-32768, 32767, 0};
     feed(std::span<const std::int16_t>(samples), {});
     EXPECT_EQ(take.captured(), (std::vector<float>{-1.0f, 32767.0f / 32768.0f, 0.0f}));
 
     auto wide = make_take(1, 1, 20000);
     InputFeed feed32(std::move(wide.capture), std::make_shared<StreamStatus>(),
-                     host::SampleFormat::I32, 1);
+                     audio::host::SampleFormat::I32, 1);
     // More than one chunk of 4096 frames.
     std::vector<std::int32_t> many(9000, 2147483647);
     feed32(std::span<const std::int32_t>(many), {});
@@ -140,7 +140,7 @@ TEST(InputFeed, IntegerSamplesAreScaledByPowersOfTwo) {
 TEST(InputFeed, LatencyIsFromTheCaptureToTheCallback) {
     auto take = make_take(1, 1);
     auto status = std::make_shared<StreamStatus>();
-    InputFeed feed(std::move(take.capture), status, host::SampleFormat::F32, 1);
+    InputFeed feed(std::move(take.capture), status, audio::host::SampleFormat::F32, 1);
     const std::vector<float> samples = {0.0f};
     feed(std::span<const float>(samples), {5000, 2000});
     EXPECT_EQ(status->latency_ns.load(), 3000u);
@@ -148,18 +148,18 @@ TEST(InputFeed, LatencyIsFromTheCaptureToTheCallback) {
     EXPECT_EQ(status->latency_ns.load(), 0u);
 }
 
-host::FakeDevice microphone() {
-    host::FakeDevice mic;
+audio::host::FakeDevice microphone() {
+    audio::host::FakeDevice mic;
     mic.endpoint_id = "mic";
     mic.name = "USB Microphone";
-    mic.flow = host::DataFlow::Capture;
-    mic.configs = {{1, 8000, 96000, std::nullopt, host::SampleFormat::I16}};
-    mic.defaults = {1, 44100, std::nullopt, host::SampleFormat::I16};
+    mic.flow = audio::host::DataFlow::Capture;
+    mic.configs = {{1, 8000, 96000, std::nullopt, audio::host::SampleFormat::I16}};
+    mic.defaults = {1, 44100, std::nullopt, audio::host::SampleFormat::I16};
     return mic;
 }
 
 TEST(OpenInput, RunsTheCaptureOnTheStreamUntilTheHandleIsDropped) {
-    host::FakeHost host;
+    audio::host::FakeHost host;
     host.devices_present = {microphone()};
     host.default_input = "mic";
     auto take = make_take(1, 1);
@@ -171,12 +171,12 @@ TEST(OpenInput, RunsTheCaptureOnTheStreamUntilTheHandleIsDropped) {
     ASSERT_EQ(host.streams->size(), 1u);
     auto& stream = *host.streams->front();
     EXPECT_TRUE(stream.started);
-    EXPECT_EQ(stream.config.format, host::SampleFormat::I16);
+    EXPECT_EQ(stream.config.format, audio::host::SampleFormat::I16);
 
     const std::vector<std::int16_t> samples = {16384};
     stream.input(std::span<const std::int16_t>(samples), {});
     EXPECT_EQ(take.captured(), (std::vector<float>{0.5f}));
-    stream.error({host::ErrorKind::DeviceNotAvailable, {}});
+    stream.error({audio::host::ErrorKind::DeviceNotAvailable, {}});
     EXPECT_TRUE(opened->status->device_lost.load());
 
     opened->stream.reset();
@@ -186,30 +186,30 @@ TEST(OpenInput, RunsTheCaptureOnTheStreamUntilTheHandleIsDropped) {
 TEST(OpenInput, FailuresAreMappedAndLeaveNothingRunning) {
     struct Case {
         std::string name;
-        std::optional<host::HostError> default_error;
-        std::optional<host::HostError> build_error;
-        std::optional<host::HostError> start_error;
+        std::optional<audio::host::HostError> default_error;
+        std::optional<audio::host::HostError> build_error;
+        std::optional<audio::host::HostError> start_error;
         std::string text;
     };
     const Case cases[] = {
         {"access refused",
-         host::HostError{host::ErrorKind::PermissionDenied, {}},
+         audio::host::HostError{audio::host::ErrorKind::PermissionDenied, {}},
          {},
          {},
          "access to the microphone was not allowed"},
         {"build fails",
          {},
-         host::HostError{host::ErrorKind::DeviceBusy, "busy"},
+         audio::host::HostError{audio::host::ErrorKind::DeviceBusy, "busy"},
          {},
          "audio device: busy"},
         {"start fails",
          {},
          {},
-         host::HostError{host::ErrorKind::DeviceNotAvailable, {}},
+         audio::host::HostError{audio::host::ErrorKind::DeviceNotAvailable, {}},
          "no audio device"},
     };
     for (const auto& c : cases) {
-        host::FakeHost host;
+        audio::host::FakeHost host;
         auto mic = microphone();
         mic.default_error = c.default_error;
         mic.build_error = c.build_error;
@@ -224,9 +224,9 @@ TEST(OpenInput, FailuresAreMappedAndLeaveNothingRunning) {
             EXPECT_TRUE(stream->dropped) << c.name;
         }
     }
-    host::FakeHost empty;
+    audio::host::FakeHost empty;
     EXPECT_EQ(open_input(empty, {}, make_take(1, 1).capture).error().fmt(), "no audio device");
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace engine

@@ -8,7 +8,7 @@
 #include "sound/engine/mixdown.hpp"
 #include "sound/engine/tests/graph_fixture.hpp"
 
-namespace render {
+namespace engine::render {
 namespace {
 
 using engine::testing::add_media;
@@ -67,4 +67,4 @@ TEST(MixWithLoudness, ASilentMixCannotReachATarget) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace engine::render

@@ -11,7 +11,7 @@
 #include "sound/engine/prepare.hpp"
 #include "sound/engine/tests/graph_fixture.hpp"
 
-namespace render {
+namespace engine::render {
 namespace {
 
 using engine::testing::add_media;
@@ -417,4 +417,4 @@ TEST(Mixdown, ATrackSilencedBySoloOrMuteIsSilentFromTheFirstFrame) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace engine::render

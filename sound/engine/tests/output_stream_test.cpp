@@ -7,7 +7,7 @@
 
 #include "base/testing/captured_log/captured_log.hpp"
 
-namespace audio {
+namespace engine {
 namespace {
 
 constexpr float QUIET_NAN = std::numeric_limits<float>::quiet_NaN();
@@ -44,7 +44,7 @@ struct Recorder {
 TEST(OutputFeed, IntegerDevicesAreRenderedInChunksOf4096Frames) {
     std::vector<std::size_t> calls;
     auto status = std::make_shared<StreamStatus>();
-    OutputFeed feed(Recorder{&calls}, status, host::SampleFormat::I16, 2);
+    OutputFeed feed(Recorder{&calls}, status, audio::host::SampleFormat::I16, 2);
     std::vector<std::int16_t> device(10000 * 2, 7);
     feed(std::span<std::int16_t>(device), {});
     EXPECT_EQ(calls, (std::vector<std::size_t>{8192, 8192, 3616}));
@@ -53,7 +53,8 @@ TEST(OutputFeed, IntegerDevicesAreRenderedInChunksOf4096Frames) {
 
 TEST(OutputFeed, FloatDevicesAreRenderedInPlace) {
     std::vector<std::size_t> calls;
-    OutputFeed feed(Recorder{&calls}, std::make_shared<StreamStatus>(), host::SampleFormat::F32, 2);
+    OutputFeed feed(Recorder{&calls}, std::make_shared<StreamStatus>(),
+                    audio::host::SampleFormat::F32, 2);
     std::vector<float> device(20000 * 2, 0.0f);
     feed(std::span<float>(device), {});
     EXPECT_EQ(calls, (std::vector<std::size_t>{40000}));
@@ -63,10 +64,10 @@ TEST(OutputFeed, FloatDevicesAreRenderedInPlace) {
 TEST(OutputFeed, LatencyFollowsTheLatestPlaybackInstant) {
     std::vector<std::size_t> calls;
     auto status = std::make_shared<StreamStatus>();
-    OutputFeed feed(Recorder{&calls}, status, host::SampleFormat::F32, 1);
+    OutputFeed feed(Recorder{&calls}, status, audio::host::SampleFormat::F32, 1);
     std::vector<float> device(16);
     struct Step {
-        host::StreamTimes times;
+        audio::host::StreamTimes times;
         std::uint64_t latency;
     };
     const Step steps[] = {
@@ -83,13 +84,13 @@ TEST(OutputFeed, LatencyFollowsTheLatestPlaybackInstant) {
 TEST(StreamErrors, LossAndXrunsAreCountedAndTheRestLogged) {
     base::testing_support::start_capturing_log();
     StreamStatus status;
-    on_stream_error(status, {host::ErrorKind::Xrun, {}});
-    on_stream_error(status, {host::ErrorKind::Xrun, {}});
+    on_stream_error(status, {audio::host::ErrorKind::Xrun, {}});
+    on_stream_error(status, {audio::host::ErrorKind::Xrun, {}});
     EXPECT_EQ(status.xruns.load(), 2u);
     EXPECT_FALSE(status.device_lost.load());
     EXPECT_TRUE(base::testing_support::take_captured_log().empty());
 
-    on_stream_error(status, {host::ErrorKind::DeviceBusy, {}});
+    on_stream_error(status, {audio::host::ErrorKind::DeviceBusy, {}});
     const auto logged = base::testing_support::take_captured_log();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].level, base::log::Level::Warn);
@@ -98,8 +99,9 @@ TEST(StreamErrors, LossAndXrunsAreCountedAndTheRestLogged) {
               "audio stream: The requested device is temporarily busy. Another application or "
               "stream may be using it.");
 
-    for (const auto kind : {host::ErrorKind::RouteChanged, host::ErrorKind::DeviceNotAvailable,
-                            host::ErrorKind::StreamInvalidated}) {
+    for (const auto kind :
+         {audio::host::ErrorKind::RouteChanged, audio::host::ErrorKind::DeviceNotAvailable,
+          audio::host::ErrorKind::StreamInvalidated}) {
         StreamStatus lost;
         on_stream_error(lost, {kind, {}});
         EXPECT_TRUE(lost.device_lost.load());
@@ -108,4 +110,4 @@ TEST(StreamErrors, LossAndXrunsAreCountedAndTheRestLogged) {
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace engine

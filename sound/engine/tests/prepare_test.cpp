@@ -7,7 +7,7 @@
 
 #include "sound/engine/tests/graph_fixture.hpp"
 
-namespace render {
+namespace engine::render {
 namespace {
 
 using engine::testing::sine;
@@ -39,7 +39,9 @@ struct ClipSession {
         session.media = session::into_shared(std::vector<session::MediaRef>{media});
         cache.insert(1, sine(media_rate, 2, media_frames));
     }
-    auto prepare(std::uint32_t at = RATE) { return render::prepare(session, cache, at, 1024); }
+    auto prepare(std::uint32_t at = RATE) {
+        return engine::render::prepare(session, cache, at, 1024);
+    }
 };
 
 TEST(Prepare, AnEmptySessionGivesAGraphWithOnlyTheMasterMeter) {
@@ -325,4 +327,4 @@ TEST(SessionFromAudio, WrapsABufferAsOneTrack) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace engine::render

@@ -133,7 +133,7 @@ struct FullSession {
     }
 
     std::unique_ptr<Graph> graph() {
-        auto graph = render::prepare(session, cache, RATE, 1024);
+        auto graph = engine::render::prepare(session, cache, RATE, 1024);
         EXPECT_TRUE(graph) << graph.error().fmt();
         return graph ? std::move(*graph) : nullptr;
     }
@@ -202,7 +202,7 @@ TEST(Realtime, TheCallbackAllocatesAndFreesNothing) {
         const std::uint64_t frames = frame_choices[callback % 6];
         const std::span<float> out = std::span(output).first(frames * channels);
         {
-            const base::testing::AllocationCounter counter;
+            const base::testing_support::AllocationCounter counter;
             engine.process(out, channels);
             EXPECT_EQ(counter.allocations(), 0u) << "callback " << callback;
             EXPECT_EQ(counter.frees(), 0u) << "callback " << callback;

@@ -13,7 +13,7 @@
 #include "sound/engine/engine.hpp"
 #include "sound/host/fake_host.hpp"
 
-namespace record {
+namespace engine::record {
 namespace {
 
 namespace fs = std::filesystem;
@@ -183,4 +183,4 @@ TEST(DeviceTake, AnInputThatCannotOpenLeavesAnEmptyTakeFile) {
 }
 
 }  // namespace
-}  // namespace record
+}  // namespace engine::record

@@ -23,7 +23,7 @@
 #include "sound/host/pulse/pulse_host.hpp"
 #include "sound/host/pulse/tests/sound_server.hpp"
 
-namespace record {
+namespace engine::record {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ std::vector<float> noise(std::size_t frames) {
 
 // Everything a stream records from the sink's monitor, from its start on.
 struct Observer {
-    audio::InputStream stream;
+    engine::InputStream stream;
     engine::RingConsumer<float> ring;
     std::uint64_t channels = 2;
 };
@@ -58,13 +58,13 @@ Observer observe(audio::host::Host& host, const std::string& source) {
     auto [producer, consumer] = engine::make_ring<float>(RATE * 2 * 20);
     auto take = std::make_shared<engine::TakeState>();
     take->active = true;
-    const audio::DeviceRequest request{.device_id = source};
-    auto stream = audio::open_input(host, request,
-                                    audio::Capture{.ring = std::move(producer),
-                                                   .take = take,
-                                                   .monitor = std::nullopt,
-                                                   .device_channels = 2,
-                                                   .take_channels = 2});
+    const audio::host::DeviceRequest request{.device_id = source};
+    auto stream = engine::open_input(host, request,
+                                     engine::Capture{.ring = std::move(producer),
+                                                     .take = take,
+                                                     .monitor = std::nullopt,
+                                                     .device_channels = 2,
+                                                     .take_channels = 2});
     EXPECT_TRUE(stream) << stream.error().fmt();
     return Observer{.stream = std::move(*stream), .ring = std::move(consumer)};
 }
@@ -133,8 +133,8 @@ struct PunchRun {
 
 void record_a_punch(const fs::path& folder, PunchRun& run) {
     audio::host::testing::SoundServer server("vantro_punch_sink");
-    auto host = audio::host::make_pulse_host();
-    auto output = audio::open_output(
+    auto host = audio::host::pulse::make_pulse_host();
+    auto output = engine::open_output(
         *host, {.device_id = "pulse:vantro_punch_sink", .buffer_frames = PERIOD});
     ASSERT_TRUE(output) << output.error().fmt();
     ASSERT_EQ(output->sample_rate, RATE);
@@ -142,8 +142,8 @@ void record_a_punch(const fs::path& folder, PunchRun& run) {
 
     auto buffer = std::make_shared<const audio::AudioBuffer>(
         audio::AudioBuffer::create(RATE, {noise(RATE * 10)}).value());
-    const auto wrapped = render::session_from_audio(buffer);
-    auto graph = render::with_prepared(wrapped.session, *wrapped.cache, RATE);
+    const auto wrapped = engine::render::session_from_audio(buffer);
+    auto graph = engine::render::with_prepared(wrapped.session, *wrapped.cache, RATE);
     ASSERT_TRUE(graph) << graph.error().fmt();
     ASSERT_TRUE(controller.swap_graph(std::move(*graph)));
 
@@ -252,4 +252,4 @@ TEST(Recording, APunchInTakeOverAPlayingSessionLandsAtThePunchAndHoldsWhatWasFed
 }
 
 }  // namespace
-}  // namespace record
+}  // namespace engine::record

@@ -25,11 +25,11 @@ TakeHandle handle_with(std::optional<WriterThread> writer,
 TEST(TakeHandle, FinishingStopsTheWriterAndGivesTheTake) {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto writer = WriterThread::start(
-        [stop]() -> record::WriterResult {
+        [stop]() -> engine::record::WriterResult {
             while (!stop->load(std::memory_order_acquire)) {
                 std::this_thread::yield();
             }
-            return record::WrittenTake{96000, record::Completion::AfterError};
+            return engine::record::WrittenTake{96000, engine::record::Completion::AfterError};
         },
         stop);
     auto handle = handle_with(std::move(writer), stop);
@@ -45,21 +45,21 @@ TEST(TakeHandle, FinishingStopsTheWriterAndGivesTheTake) {
     EXPECT_EQ(finished->channels, 2u);
     EXPECT_EQ(finished->overrun_frames, 12u);
     EXPECT_EQ(finished->sample_rate, 48000u);
-    EXPECT_EQ(finished->completion, record::Completion::AfterError);
+    EXPECT_EQ(finished->completion, engine::record::Completion::AfterError);
     EXPECT_DOUBLE_EQ(finished->dropped_seconds(), 12.0 / 48000);
 }
 
 TEST(TakeHandle, DroppedInputAndAFailedFinishAreLogged) {
     base::testing_support::start_capturing_log();
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto dropping =
-        WriterThread::start([]() -> record::WriterResult { return record::WrittenTake{}; }, stop);
+    auto dropping = WriterThread::start(
+        []() -> engine::record::WriterResult { return engine::record::WrittenTake{}; }, stop);
     auto handle = handle_with(std::move(dropping), stop);
     handle.take->overrun_frames = 4800;
     ASSERT_TRUE(std::move(handle).finish());
 
     auto failing = WriterThread::start(
-        []() -> record::WriterResult {
+        []() -> engine::record::WriterResult {
             return std::unexpected(audio::AudioError::limit("the take reached 4 GB"));
         },
         stop);
@@ -81,8 +81,8 @@ TEST(TakeHandle, DroppedInputAndAFailedFinishAreLogged) {
 
 TEST(TakeHandle, ATakeThatNeverReachedItsPunchInHasNoStartFrame) {
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto writer =
-        WriterThread::start([]() -> record::WriterResult { return record::WrittenTake{}; }, stop);
+    auto writer = WriterThread::start(
+        []() -> engine::record::WriterResult { return engine::record::WrittenTake{}; }, stop);
     const auto finished = handle_with(std::move(writer), stop).finish();
     ASSERT_TRUE(finished);
     EXPECT_FALSE(finished->start_frame);
@@ -93,12 +93,12 @@ TEST(TakeHandle, DroppingAnUnfinishedTakeStopsItsWriter) {
     std::atomic<bool> stopped{false};
     {
         auto writer = WriterThread::start(
-            [stop, &stopped]() -> record::WriterResult {
+            [stop, &stopped]() -> engine::record::WriterResult {
                 while (!stop->load(std::memory_order_acquire)) {
                     std::this_thread::yield();
                 }
                 stopped = true;
-                return record::WrittenTake{};
+                return engine::record::WrittenTake{};
             },
             stop);
         const TakeHandle dropped = handle_with(std::move(writer), stop);
@@ -109,7 +109,7 @@ TEST(TakeHandle, DroppingAnUnfinishedTakeStopsItsWriter) {
 TEST(TakeHandle, WriterFailuresAndAbnormalEnds) {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto failing = WriterThread::start(
-        []() -> record::WriterResult {
+        []() -> engine::record::WriterResult {
             return std::unexpected(audio::AudioError::limit("the take reached 4 GB"));
         },
         stop);
@@ -117,7 +117,7 @@ TEST(TakeHandle, WriterFailuresAndAbnormalEnds) {
               "over a limit: the take reached 4 GB");
 
     auto throwing = WriterThread::start(
-        []() -> record::WriterResult { throw std::runtime_error("boom"); }, stop);
+        []() -> engine::record::WriterResult { throw std::runtime_error("boom"); }, stop);
     EXPECT_EQ(handle_with(std::move(throwing), stop).finish().error().fmt(),
               "audio device: the recording writer stopped unexpectedly");
 

@@ -17,7 +17,7 @@
 #include "base/testing/tool_output/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 
-namespace record {
+namespace engine::record {
 namespace {
 
 namespace fs = std::filesystem;
@@ -368,4 +368,4 @@ TEST(TakeWriter, AWriteErrorKeepsWhatReachedTheDisk) {
 }
 
 }  // namespace
-}  // namespace record
+}  // namespace engine::record

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace audio::host {
+namespace audio::host::pulse {
 
 namespace {
 
@@ -532,4 +532,4 @@ std::unique_ptr<Host> make_pulse_host() {
     return std::make_unique<PulseHost>();
 }
 
-}  // namespace audio::host
+}  // namespace audio::host::pulse

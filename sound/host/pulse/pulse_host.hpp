@@ -10,10 +10,10 @@
 
 #include "sound/host/host.hpp"
 
-namespace audio::host {
+namespace audio::host::pulse {
 
 // A host that connects to the user's sound server for each query, so a
 // server restarted meanwhile is simply found again.
 std::unique_ptr<Host> make_pulse_host();
 
-}  // namespace audio::host
+}  // namespace audio::host::pulse

@@ -4,7 +4,7 @@
 
 #include "sound/host/fake_host.hpp"
 
-namespace audio {
+namespace audio::host {
 namespace {
 
 using host::ConfigRange;
@@ -258,4 +258,4 @@ TEST(HostErrors, MapToTheAudioErrorOfTheirKind) {
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace audio::host

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const project::zip::MemorySource source(bytes);
     const auto& limits = project::ReadLimits::STANDARD;
     if (auto package = project::read_container(source, limits)) {
-        (void)document::Document::from_json(*package);
+        (void)session::document::Document::from_json(*package);
     }
     (void)project::read_thumbnail(bytes, limits);
     return 0;

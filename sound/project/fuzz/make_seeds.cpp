@@ -14,7 +14,7 @@
 
 namespace {
 
-project::Package recording() {
+session::package::Package recording() {
     std::vector<std::vector<float>> channels(2, std::vector<float>(300));
     for (std::size_t i = 0; i < 300; ++i) {
         channels[0][i] = std::sin(static_cast<float>(i) * 0.1f);
@@ -23,10 +23,10 @@ project::Package recording() {
     session::Marker marker;
     marker.name = "m";
     marker.start = 10;
-    const document::Document document(
-        document::File{*document::AudioData::create(8000, std::move(channels)),
-                       session::markers::into_shared(std::vector{marker})});
-    return document.to_json(project::Manifest{});
+    const session::document::Document document(
+        session::document::File{*session::document::AudioData::create(8000, std::move(channels)),
+                                session::markers::into_shared(std::vector{marker})});
+    return document.to_json(session::package::Manifest{});
 }
 
 std::vector<std::byte> bytes_of(std::string_view text) {
@@ -42,12 +42,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path folder = argv[1];
-    project::Package everything = document::Document(session::Session(48000)).to_json({});
+    session::package::Package everything =
+        session::document::Document(session::Session(48000)).to_json({});
     everything.parts["mix"] = base::json::Value{{"gain", 2}};
     everything.thumbnail = bytes_of("\x89PNG\r\n\x1a\n");
     everything.foreign["notes.txt"] = bytes_of("notes");
-    const std::pair<const char*, project::Package> seeds[] = {
-        {"empty.zsound", document::Document(session::Session(48000)).to_json({})},
+    const std::pair<const char*, session::package::Package> seeds[] = {
+        {"empty.zsound", session::document::Document(session::Session(48000)).to_json({})},
         {"recording.zsound", recording()},
         {"everything.zsound", everything},
     };

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace journal {
+namespace project::journal {
 
 namespace {
 
@@ -30,4 +30,4 @@ const std::filesystem::path* recovery_session() {
     return &session_slot->folder;
 }
 
-}  // namespace journal
+}  // namespace project::journal

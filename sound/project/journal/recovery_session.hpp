@@ -8,7 +8,7 @@
 
 #include "base/files.hpp"
 
-namespace journal {
+namespace project::journal {
 
 struct RecoverySession {
     std::filesystem::path folder;
@@ -24,4 +24,4 @@ bool set_recovery_session(std::optional<RecoverySession> session);
 // to none.
 const std::filesystem::path* recovery_session();
 
-}  // namespace journal
+}  // namespace project::journal

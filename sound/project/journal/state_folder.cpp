@@ -16,7 +16,7 @@
 #include "sound/project/reader.hpp"
 #include "sound/project/writer.hpp"
 
-namespace journal {
+namespace project::journal {
 
 namespace fs = std::filesystem;
 namespace json = base::json;
@@ -112,7 +112,8 @@ std::expected<std::vector<std::byte>, ProjectError> read_bounded(const fs::path&
     return io_failure(std::move(bytes.error()));
 }
 
-json::Value state_record(const project::Manifest& manifest, const project::Package& package) {
+json::Value state_record(const session::package::Manifest& manifest,
+                         const session::package::Package& package) {
     json::Value parts = json::Value::object();
     for (const auto& [name, value] : package.parts) {  // a std::map: names in byte order
         parts[name] = value;
@@ -124,7 +125,7 @@ json::Value state_record(const project::Manifest& manifest, const project::Packa
     return state;
 }
 
-void forget_unused_chunks(StateFolder& folder, const project::Package& package) {
+void forget_unused_chunks(StateFolder& folder, const session::package::Package& package) {
     const fs::path chunks_dir = folder.dir / CHUNKS_FOLDER_NAME;
     for (auto it = folder.chunks.begin(); it != folder.chunks.end();) {
         const auto* used = package.chunks.get(it->first);
@@ -260,11 +261,12 @@ std::string text_member(const json::Value& object, std::string_view key) {
     if (found == object.end() || !found->is_string()) {
         return {};
     }
-    return std::string(
-        base::utf8::first_chars(found->get_ref<const std::string&>(), document::TAG_CHARS));
+    return std::string(base::utf8::first_chars(found->get_ref<const std::string&>(),
+                                               session::document::TAG_CHARS));
 }
 
-std::vector<CarriedChunk> carried_chunks(const json::Value& list, const project::ChunkMap& chunks) {
+std::vector<CarriedChunk> carried_chunks(const json::Value& list,
+                                         const session::package::ChunkMap& chunks) {
     std::vector<CarriedChunk> taken;
     if (!list.is_array()) {
         return taken;
@@ -354,7 +356,7 @@ std::optional<StateFolder> open(std::uint32_t document_id) {
 }
 
 std::expected<WriteStats, ProjectError> write_state(StateFolder& folder,
-                                                    const project::Package& package) {
+                                                    const session::package::Package& package) {
     WriteStats stats;
     const fs::path chunks_dir = folder.dir / CHUNKS_FOLDER_NAME;
     for (const auto& [hash, chunk] : package.chunks) {  // ascending hash bytes
@@ -362,7 +364,7 @@ std::expected<WriteStats, ProjectError> write_state(StateFolder& folder,
         if (folder.chunks.contains(key)) {
             continue;
         }
-        const project::SharedBytes bytes = chunk.bytes.load();
+        const session::package::SharedBytes bytes = chunk.bytes.load();
         VANTRO_TRY(write_out_of_place(chunks_dir / chunk_file_name(hash, chunk.kind), *bytes));
         stats.files += 1;
         stats.bytes += bytes->size();
@@ -377,7 +379,7 @@ std::expected<WriteStats, ProjectError> write_state(StateFolder& folder,
     return stats;
 }
 
-void add_carried_part(project::Package& package, const document::Tags& tags,
+void add_carried_part(session::package::Package& package, const session::document::Tags& tags,
                       std::span<const CarriedChunk> chunks) {
     const std::string* texts[] = {&tags.title, &tags.artist, &tags.album, &tags.comment};
     const bool no_tags = std::ranges::all_of(texts, [](const auto* text) { return text->empty(); });
@@ -391,7 +393,7 @@ void add_carried_part(project::Package& package, const document::Tags& tags,
     json::Value list = json::Value::array();
     for (const auto& chunk : chunks) {
         const auto hash =
-            document::store_chunk(package.chunks, std::string(CARRIED_KIND), chunk.bytes);
+            session::document::store_chunk(package.chunks, std::string(CARRIED_KIND), chunk.bytes);
         list.push_back({{"id", base::utf8::replace_invalid(chunk.id)},
                         {"data", base::hash::hash_to_hex(hash)}});
     }
@@ -414,12 +416,13 @@ std::expected<RecoveredState, project::OpenError> read_state(const fs::path& dir
         carried = std::move(found->second);
         package->parts.erase(found);
     }
-    auto document = document::Document::from_json(*package);
+    auto document = session::document::Document::from_json(*package);
     if (!document) {
         return std::unexpected(project::OpenError{project::OpenError::Damaged{}});
     }
     RecoveredState state{std::move(*document), {}, {}};
-    if (std::holds_alternative<document::File>(state.document.content) && carried.is_object()) {
+    if (std::holds_alternative<session::document::File>(state.document.content) &&
+        carried.is_object()) {
         const json::Value no_value;
         const json::Value& tags = carried.contains("tags") ? carried["tags"] : no_value;
         state.tags = {text_member(tags, "title"), text_member(tags, "artist"),
@@ -430,4 +433,4 @@ std::expected<RecoveredState, project::OpenError> read_state(const fs::path& dir
     return state;
 }
 
-}  // namespace journal
+}  // namespace project::journal

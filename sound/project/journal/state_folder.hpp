@@ -28,7 +28,7 @@
 #include "sound/project/open_error.hpp"
 #include "sound/project/project_error.hpp"
 
-namespace journal {
+namespace project::journal {
 
 inline constexpr std::string_view STATE_FILE_NAME = "state.json";
 inline constexpr std::string_view CHUNKS_FOLDER_NAME = "chunks";
@@ -62,13 +62,13 @@ struct WriteStats {
 // Writes the package's state: new chunk files, then "state.json", then the
 // deletion of chunk files the state no longer uses. After a failure the
 // previous state is still whole.
-std::expected<WriteStats, project::ProjectError> write_state(StateFolder& folder,
-                                                             const project::Package& package);
+std::expected<WriteStats, project::ProjectError> write_state(
+    StateFolder& folder, const session::package::Package& package);
 
 // A chunk of a source file kept to be written back with it ("bext", "iXML").
 struct CarriedChunk {
     std::string id;  // four bytes
-    project::SharedBytes bytes;
+    session::package::SharedBytes bytes;
 
     friend bool operator==(const CarriedChunk& a, const CarriedChunk& b) {
         return a.id == b.id && *a.bytes == *b.bytes;
@@ -77,18 +77,18 @@ struct CarriedChunk {
 
 // Adds the "carried" part, and its chunks of kind "carried", to the package
 // of a single file whose tags or carried chunks are not empty.
-void add_carried_part(project::Package& package, const document::Tags& tags,
+void add_carried_part(session::package::Package& package, const session::document::Tags& tags,
                       std::span<const CarriedChunk> chunks);
 
 // What a state folder gives back.
 struct RecoveredState {
-    document::Document document;
+    session::document::Document document;
     // From the "carried" part; empty for a session.
-    document::Tags tags;
+    session::document::Tags tags;
     std::vector<CarriedChunk> carried;
 };
 
 // Reads a state folder within the project file's limits.
 std::expected<RecoveredState, project::OpenError> read_state(const std::filesystem::path& dir);
 
-}  // namespace journal
+}  // namespace project::journal

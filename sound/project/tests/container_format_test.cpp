@@ -112,15 +112,16 @@ TEST(Limits, CapsBoundariesRatioAndTotal) {
 }
 
 TEST(Manifest, PrettyFormWithExtraKeysLast) {
-    Manifest manifest;
+    session::package::Manifest manifest;
     manifest.format = "sound";
     manifest.version = 2;
     manifest.min_reader = 2;
     manifest.app_version = "1.2.1";
     manifest.created = 10;
     manifest.modified = 20;
-    manifest.parts["mix"] = PartInfo{5, base::json::Value::object()};
-    manifest.chunks[std::string(64, 'b')] = ChunkInfo{"f32", 7, base::json::Value{{"note", 1}}};
+    manifest.parts["mix"] = session::package::PartInfo{5, base::json::Value::object()};
+    manifest.chunks[std::string(64, 'b')] =
+        session::package::ChunkInfo{"f32", 7, base::json::Value{{"note", 1}}};
     manifest.thumbnail = "thumbnail.png";
     manifest.extra = base::json::Value{{"zeta", true}};
     const std::string expected = R"({

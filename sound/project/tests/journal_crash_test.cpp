@@ -26,17 +26,18 @@ constexpr std::uint32_t DOCUMENT_ID = 7;
 
 // Before: three blocks. After: two of them changed, so the write puts two
 // chunk files and the state file in place, then deletes two old chunks.
-document::Document before() {
+session::document::Document before() {
     return blocks_document({1, 2, 3});
 }
-document::Document after() {
+session::document::Document after() {
     return blocks_document({1, 8, 9});
 }
 
-void write(const fs::path& root, const document::Document& doc) {
-    auto folder = journal::open_in(root, DOCUMENT_ID);
+void write(const fs::path& root, const session::document::Document& doc) {
+    auto folder = project::journal::open_in(root, DOCUMENT_ID);
     ASSERT_TRUE(folder.has_value());
-    auto written = journal::write_state(*folder, doc.to_json(project::Manifest{}));
+    auto written =
+        project::journal::write_state(*folder, doc.to_json(session::package::Manifest{}));
     ASSERT_TRUE(written) << written.error().text();
 }
 
@@ -44,7 +45,7 @@ void write(const fs::path& root, const document::Document& doc) {
 struct CrashRig {
     project::testing::TempFolder scratch{"journal-crash"};
     fs::path root = scratch / "session";
-    fs::path state_folder = root / journal::state_folder_name(DOCUMENT_ID);
+    fs::path state_folder = root / project::journal::state_folder_name(DOCUMENT_ID);
 
     // The journal holds `before()`; then a child writes `after()` under
     // strace, with `strace_options`.
@@ -85,7 +86,7 @@ TEST(JournalCrash, AWriteKilledAtAnyRenameLeavesTheStateBeforeOrAfter) {
         SCOPED_TRACE(fmt::format("killed at rename {}", kill_at));
         rig.write_after_in_child(
             fmt::format("-e inject=rename,renameat,renameat2:signal=KILL:when={}", kill_at));
-        auto read = journal::read_state(rig.state_folder);
+        auto read = project::journal::read_state(rig.state_folder);
         ASSERT_TRUE(read) << read.error().debug_text();
         EXPECT_TRUE(read->document == before() || read->document == after());
         if (kill_at == 4) {

@@ -21,8 +21,8 @@ using project::OpenError;
 using project::testing::blocks_document;
 using project::testing::TempFolder;
 
-project::Package package_of(const document::Document& doc) {
-    return doc.to_json(project::Manifest{});
+session::package::Package package_of(const session::document::Document& doc) {
+    return doc.to_json(session::package::Manifest{});
 }
 
 std::set<std::string> chunk_files(const fs::path& dir) {
@@ -33,7 +33,7 @@ std::set<std::string> chunk_files(const fs::path& dir) {
     return names;
 }
 
-std::set<std::string> names_of(const journal::StateFolder& folder) {
+std::set<std::string> names_of(const project::journal::StateFolder& folder) {
     std::set<std::string> names;
     for (const auto& [hash, kind] : folder.chunks) {
         names.insert(base::hash::hash_to_hex(hash) + "." + kind);
@@ -48,17 +48,17 @@ void write_text(const fs::path& path, std::string_view text) {
 struct JournalTest : ::testing::Test {
     TempFolder root{"journal-test"};
 
-    journal::StateFolder open_folder(std::uint32_t id = 7) {
-        auto folder = journal::open_in(root.path(), id);
+    project::journal::StateFolder open_folder(std::uint32_t id = 7) {
+        auto folder = project::journal::open_in(root.path(), id);
         EXPECT_TRUE(folder.has_value());
-        return folder.value_or(journal::StateFolder{});
+        return folder.value_or(project::journal::StateFolder{});
     }
 };
 
 TEST_F(JournalTest, NamesFollowTheDocumentId) {
-    EXPECT_EQ(journal::state_folder_name(0), "0.journal");
-    EXPECT_EQ(journal::state_folder_name(4294967295u), "4294967295.journal");
-    EXPECT_EQ(journal::info_file_name(12), "12.json");
+    EXPECT_EQ(project::journal::state_folder_name(0), "0.journal");
+    EXPECT_EQ(project::journal::state_folder_name(4294967295u), "4294967295.journal");
+    EXPECT_EQ(project::journal::info_file_name(12), "12.json");
     auto folder = open_folder(12);
     EXPECT_EQ(folder.dir, root / "12.journal");
     EXPECT_TRUE(fs::is_directory(root / "12.journal" / "chunks"));
@@ -66,14 +66,14 @@ TEST_F(JournalTest, NamesFollowTheDocumentId) {
 
 TEST_F(JournalTest, WithoutASessionFolderNothingOpens) {
     base::testing_support::start_capturing_log();
-    EXPECT_FALSE(journal::open(1).has_value());
+    EXPECT_FALSE(project::journal::open(1).has_value());
     EXPECT_TRUE(base::testing_support::take_captured_log().empty());
 }
 
 TEST_F(JournalTest, AFolderThatCannotBeMadeIsWarnedAbout) {
     write_text(root / "3.journal", "a file in the way");
     base::testing_support::start_capturing_log();
-    EXPECT_FALSE(journal::open_in(root.path(), 3).has_value());
+    EXPECT_FALSE(project::journal::open_in(root.path(), 3).has_value());
     auto log = base::testing_support::take_captured_log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].target, "sound_app::editor");
@@ -83,11 +83,11 @@ TEST_F(JournalTest, AFolderThatCannotBeMadeIsWarnedAbout) {
 TEST_F(JournalTest, AStateReadsBackAsTheSameDocument) {
     const auto doc = project::testing::tone_document(300000);
     auto folder = open_folder();
-    auto stats = journal::write_state(folder, package_of(doc));
+    auto stats = project::journal::write_state(folder, package_of(doc));
     ASSERT_TRUE(stats) << stats.error().text();
     EXPECT_EQ(stats->files, 2u);  // two blocks of audio
     EXPECT_EQ(chunk_files(folder.dir), names_of(folder));
-    auto read = journal::read_state(folder.dir);
+    auto read = project::journal::read_state(folder.dir);
     ASSERT_TRUE(read) << read.error().debug_text();
     EXPECT_EQ(read->document, doc);
     EXPECT_TRUE(read->carried.empty());
@@ -96,8 +96,8 @@ TEST_F(JournalTest, AStateReadsBackAsTheSameDocument) {
 TEST_F(JournalTest, AnUnchangedDocumentWritesOnlyItsStateFile) {
     const auto package = package_of(blocks_document({1, 2}));
     auto folder = open_folder();
-    ASSERT_TRUE(journal::write_state(folder, package));
-    auto second = journal::write_state(folder, package);
+    ASSERT_TRUE(project::journal::write_state(folder, package));
+    auto second = project::journal::write_state(folder, package);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->files, 0u);
     EXPECT_EQ(second->bytes, fs::file_size(folder.dir / "state.json"));
@@ -114,9 +114,9 @@ TEST_F(JournalTest, AnUnchangedDocumentWritesOnlyItsStateFile) {
 
 TEST_F(JournalTest, AnEditWritesTheNewBlockAndDeletesTheReplacedOne) {
     auto folder = open_folder();
-    ASSERT_TRUE(journal::write_state(folder, package_of(blocks_document({1, 2, 3}))));
+    ASSERT_TRUE(project::journal::write_state(folder, package_of(blocks_document({1, 2, 3}))));
     const auto before = chunk_files(folder.dir);
-    auto stats = journal::write_state(folder, package_of(blocks_document({1, 2, 9})));
+    auto stats = project::journal::write_state(folder, package_of(blocks_document({1, 2, 9})));
     ASSERT_TRUE(stats);
     EXPECT_EQ(stats->files, 1u);
     const auto after = chunk_files(folder.dir);
@@ -125,7 +125,7 @@ TEST_F(JournalTest, AnEditWritesTheNewBlockAndDeletesTheReplacedOne) {
     std::ranges::set_difference(before, after, std::back_inserter(gone));
     EXPECT_EQ(gone.size(), 1u);
     EXPECT_EQ(after.size(), 3u);
-    auto read = journal::read_state(folder.dir);
+    auto read = project::journal::read_state(folder.dir);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->document, blocks_document({1, 2, 9}));
 }
@@ -134,13 +134,13 @@ TEST_F(JournalTest, ChunkFilesFoundOnOpeningCountAndStrangersStay) {
     const auto package = package_of(blocks_document({4}));
     {
         auto folder = open_folder();
-        ASSERT_TRUE(journal::write_state(folder, package));
+        ASSERT_TRUE(project::journal::write_state(folder, package));
     }
     write_text(root / "7.journal" / "chunks" / "notes.txt", "mine");
     write_text(root / "7.journal" / "chunks" / ".Ab3xY9.tmp", "left by a killed write");
     auto reopened = open_folder();
     EXPECT_EQ(reopened.chunks.size(), 1u);
-    auto stats = journal::write_state(reopened, package_of(blocks_document({5})));
+    auto stats = project::journal::write_state(reopened, package_of(blocks_document({5})));
     ASSERT_TRUE(stats);
     EXPECT_EQ(stats->files, 1u);
     const auto files = chunk_files(reopened.dir);
@@ -152,12 +152,12 @@ TEST_F(JournalTest, ChunkFilesFoundOnOpeningCountAndStrangersStay) {
 TEST_F(JournalTest, AChunkRemovedBehindTheFolderIsNotWrittenAgain) {
     const auto package = package_of(blocks_document({1}));
     auto folder = open_folder();
-    ASSERT_TRUE(journal::write_state(folder, package));
+    ASSERT_TRUE(project::journal::write_state(folder, package));
     fs::remove(folder.dir / "chunks" / *names_of(folder).begin());
-    auto stats = journal::write_state(folder, package);
+    auto stats = project::journal::write_state(folder, package);
     ASSERT_TRUE(stats);
     EXPECT_EQ(stats->files, 0u);
-    auto read = journal::read_state(folder.dir);
+    auto read = project::journal::read_state(folder.dir);
     ASSERT_FALSE(read);
     EXPECT_TRUE(std::holds_alternative<OpenError::Unreadable>(read.error().value));
 }
@@ -165,13 +165,13 @@ TEST_F(JournalTest, AChunkRemovedBehindTheFolderIsNotWrittenAgain) {
 TEST_F(JournalTest, ABadPartNameKeepsThePreviousState) {
     auto folder = open_folder();
     const auto doc = blocks_document({1});
-    ASSERT_TRUE(journal::write_state(folder, package_of(doc)));
+    ASSERT_TRUE(project::journal::write_state(folder, package_of(doc)));
     auto bad = package_of(blocks_document({2}));
     bad.parts["Mix"] = json::Value::object();
-    auto written = journal::write_state(folder, bad);
+    auto written = project::journal::write_state(folder, bad);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().text(), "damaged: bad part name \"Mix\"");
-    auto read = journal::read_state(folder.dir);
+    auto read = project::journal::read_state(folder.dir);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->document, doc);
 }
@@ -179,7 +179,7 @@ TEST_F(JournalTest, ABadPartNameKeepsThePreviousState) {
 TEST_F(JournalTest, AFolderInPlaceOfTheStateFileFailsTheWrite) {
     auto folder = open_folder();
     fs::create_directory(folder.dir / "state.json");
-    auto written = journal::write_state(folder, package_of(blocks_document({1})));
+    auto written = project::journal::write_state(folder, package_of(blocks_document({1})));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().text(), "the target is a folder") << written.error().text();
 }
@@ -187,16 +187,16 @@ TEST_F(JournalTest, AFolderInPlaceOfTheStateFileFailsTheWrite) {
 TEST_F(JournalTest, CarriedTagsAndChunksComeBackWithinTheirLimits) {
     const auto doc = project::testing::tone_document(1000);
     auto package = package_of(doc);
-    document::Tags tags{std::string(20000, 'a'), "Artist", "", "note"};
-    std::vector<journal::CarriedChunk> chunks;
+    session::document::Tags tags{std::string(20000, 'a'), "Artist", "", "note"};
+    std::vector<project::journal::CarriedChunk> chunks;
     for (int i = 0; i < 10; ++i) {
         auto bytes = std::make_shared<const std::vector<std::byte>>(16, std::byte(i));
         chunks.push_back({i == 0 ? "LIST" : "bext", bytes});
     }
-    journal::add_carried_part(package, tags, chunks);
+    project::journal::add_carried_part(package, tags, chunks);
     auto folder = open_folder();
-    ASSERT_TRUE(journal::write_state(folder, package));
-    auto read = journal::read_state(folder.dir);
+    ASSERT_TRUE(project::journal::write_state(folder, package));
+    auto read = project::journal::read_state(folder.dir);
     ASSERT_TRUE(read) << read.error().debug_text();
     EXPECT_EQ(read->tags.title, std::string(16384, 'a'));
     EXPECT_EQ(read->tags.artist, "Artist");
@@ -209,16 +209,16 @@ TEST_F(JournalTest, CarriedTagsAndChunksComeBackWithinTheirLimits) {
 
 TEST_F(JournalTest, NothingToCarryAddsNoPart) {
     auto package = package_of(project::testing::tone_document(10));
-    journal::add_carried_part(package, {}, {});
+    project::journal::add_carried_part(package, {}, {});
     EXPECT_TRUE(package.parts.empty());
 }
 
 TEST_F(JournalTest, ASessionIgnoresACarriedPart) {
-    auto package = package_of(document::Document(session::Session(48000)));
-    journal::add_carried_part(package, {"Title", "", "", ""}, {});
+    auto package = package_of(session::document::Document(session::Session(48000)));
+    project::journal::add_carried_part(package, {"Title", "", "", ""}, {});
     auto folder = open_folder();
-    ASSERT_TRUE(journal::write_state(folder, package));
-    auto read = journal::read_state(folder.dir);
+    ASSERT_TRUE(project::journal::write_state(folder, package));
+    auto read = project::journal::read_state(folder.dir);
     ASSERT_TRUE(read) << read.error().debug_text();
     EXPECT_TRUE(read->tags.title.empty());
     EXPECT_TRUE(std::holds_alternative<session::Session>(read->document.content));
@@ -265,7 +265,7 @@ TEST_F(JournalTest, StateFilesThatDoNotReadAreRefused) {
         if (!test.state.empty()) {
             write_text(dir / "state.json", test.state);
         }
-        auto read = journal::read_state(dir);
+        auto read = project::journal::read_state(dir);
         ASSERT_FALSE(read) << test.name;
         EXPECT_EQ(read.error(), test.expected) << test.name << ": " << read.error().debug_text();
     }
@@ -277,7 +277,7 @@ TEST_F(JournalTest, TheArrayFormOfAStateReads) {
     ASSERT_TRUE(object);
     json::Value array = json::Value::array({(*object)["manifest"], (*object)["document"]});
     write_text(root / "a" / "state.json", json::to_text(array));
-    auto read = journal::read_state(root / "a");
+    auto read = project::journal::read_state(root / "a");
     ASSERT_TRUE(read) << read.error().debug_text();
 }
 
@@ -286,7 +286,7 @@ TEST_F(JournalTest, AStateFileOverItsLimitIsTooLargeBeforeItIsRead) {
     const fs::path state = root / "big" / "state.json";
     write_text(state, "");
     fs::resize_file(state, 553648128 + 1);  // sparse: no disk and no memory
-    auto read = journal::read_state(root / "big");
+    auto read = project::journal::read_state(root / "big");
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), OpenError{OpenError::TooLarge{}});
 }
@@ -301,7 +301,7 @@ TEST_F(JournalTest, MoreChunksThanAProjectHoldsAreTooLarge) {
         const fs::path dir = root / std::to_string(count);
         fs::create_directories(dir / "chunks");
         write_text(dir / "state.json", session_state(chunks));
-        auto read = journal::read_state(dir);
+        auto read = project::journal::read_state(dir);
         ASSERT_FALSE(read);
         // 200000 are listed and looked for; one more is refused unread.
         const OpenError expected =

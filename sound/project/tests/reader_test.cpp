@@ -37,8 +37,8 @@ RawZip container(std::string manifest = manifest_with(), std::vector<RawEntry> m
     return zip;
 }
 
-std::expected<Package, ProjectError> read(const RawZip& zip,
-                                          const ReadLimits& limits = ReadLimits::STANDARD) {
+std::expected<session::package::Package, ProjectError> read(
+    const RawZip& zip, const ReadLimits& limits = ReadLimits::STANDARD) {
     const auto bytes = zip.build();
     return read_container(zip::MemorySource(bytes), limits);
 }
@@ -84,7 +84,7 @@ TEST(ReadContainer, GivesEverythingTheFileHolds) {
     EXPECT_EQ(package->thumbnail, bytes_of("PNG"));
     EXPECT_EQ(package->foreign.size(), 1u);
     // Carried as it was packed, which is how the next save writes it.
-    const ForeignEntry& notes = package->foreign.at("notes.txt");
+    const session::package::ForeignEntry& notes = package->foreign.at("notes.txt");
     EXPECT_EQ(notes.size(), 5u);
     ASSERT_TRUE(notes.packing);
     EXPECT_EQ(notes.packing->method, 8);
@@ -427,7 +427,8 @@ TEST(ReadPackage, ErrorsBecomeOpenErrorsWithTheirLogLines) {
             track.id = session.draw_id();
             session.tracks_mut().emplace_back(std::move(track));
         }
-        return base::json::to_text(document::Document(session).to_json(Manifest{}).document);
+        return base::json::to_text(
+            session::document::Document(session).to_json(session::package::Manifest{}).document);
     }();
     struct Case {
         std::string what;

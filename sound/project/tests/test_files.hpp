@@ -32,19 +32,19 @@ private:
 
 // A single-file document of `frames` frames of a stereo tone (silence
 // when `silent`), with one marker.
-inline document::Document tone_document(std::uint64_t frames, bool silent = false) {
+inline session::document::Document tone_document(std::uint64_t frames, bool silent = false) {
     std::vector<std::vector<float>> channels(2, std::vector<float>(frames));
     for (std::uint64_t i = 0; i < frames; ++i) {
         const float value = silent ? 0.0f : 0.5f * std::sin(static_cast<float>(i) * 0.01f);
         channels[0][i] = value;
         channels[1][i] = -value;
     }
-    auto audio = document::AudioData::create(48000, std::move(channels));
+    auto audio = session::document::AudioData::create(48000, std::move(channels));
     session::Marker marker;
     marker.name = "intro";
     marker.start = frames / 2;
-    return document::Document(
-        document::File{*audio, session::markers::into_shared(std::vector{marker})});
+    return session::document::Document(
+        session::document::File{*audio, session::markers::into_shared(std::vector{marker})});
 }
 
 inline std::vector<std::byte> file_bytes(const std::filesystem::path& path) {
@@ -62,17 +62,17 @@ inline void write_bytes(const std::filesystem::path& path, const std::vector<std
 
 // A stereo file of `blocks` whole audio blocks; block k's samples depend on
 // `seeds[k]`, so that changing one seed changes exactly one chunk.
-inline document::Document blocks_document(const std::vector<int>& seeds) {
-    const std::uint64_t frames = seeds.size() * document::BLOCK_FRAMES;
+inline session::document::Document blocks_document(const std::vector<int>& seeds) {
+    const std::uint64_t frames = seeds.size() * session::document::BLOCK_FRAMES;
     std::vector<std::vector<float>> channels(2, std::vector<float>(frames));
     for (std::uint64_t i = 0; i < frames; ++i) {
-        const int seed = seeds[i / document::BLOCK_FRAMES];
+        const int seed = seeds[i / session::document::BLOCK_FRAMES];
         channels[0][i] =
             static_cast<float>((i * 7 + static_cast<std::uint64_t>(seed)) % 1000) / 1000.0f;
         channels[1][i] = static_cast<float>(seed) / 100.0f;
     }
-    auto audio = document::AudioData::create(48000, std::move(channels));
-    return document::Document(document::File{*audio, {}});
+    auto audio = session::document::AudioData::create(48000, std::move(channels));
+    return session::document::Document(session::document::File{*audio, {}});
 }
 
 }  // namespace project::testing

@@ -44,13 +44,16 @@ std::vector<std::string> lines_of(const std::string& text) {
 // A saved document with every kind of entry: zstd and stored chunks, a
 // part, a thumbnail and a foreign entry.
 fs::path full_project(const TempFolder& folder, bool with_audio) {
-    Package package = with_audio ? testing::tone_document(300000).to_json(Manifest{})
-                                 : document::Document(session::Session(48000)).to_json(Manifest{});
+    session::package::Package package =
+        with_audio ? testing::tone_document(300000).to_json(session::package::Manifest{})
+                   : session::document::Document(session::Session(48000))
+                         .to_json(session::package::Manifest{});
     package.parts["mix"] = base::json::Value{{"gain", 1}};
     package.thumbnail = bytes_of("\x89PNG\r\n\x1a\n fake");
     package.foreign["notes/readme.txt"] = bytes_of(std::string(5000, 'n'));
-    document::store_chunk(package.chunks, "png",
-                          std::make_shared<const std::vector<std::byte>>(bytes_of("png bytes")));
+    session::document::store_chunk(
+        package.chunks, "png",
+        std::make_shared<const std::vector<std::byte>>(bytes_of("png bytes")));
     const fs::path path = folder / (with_audio ? "audio.zsound" : "session.zsound");
     EXPECT_TRUE(write_package(path, std::move(package), Backup::No));
     return path;

@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 using testing::bytes_of;
 using testing::TempFolder;
 
-Package empty_session() {
-    return document::Document(session::Session(48000)).to_json(Manifest{});
+session::package::Package empty_session() {
+    return session::document::Document(session::Session(48000))
+        .to_json(session::package::Manifest{});
 }
 
 std::vector<zip::Entry> entries_of(const fs::path& path) {
@@ -47,11 +48,11 @@ std::vector<std::string> names_of(const fs::path& path) {
     return names;
 }
 
-Package read_back(const fs::path& path) {
+session::package::Package read_back(const fs::path& path) {
     auto source = zip::FileSource::open(path);
     auto package = read_container(*source, ReadLimits::STANDARD);
     EXPECT_TRUE(package) << package.error().text();
-    return package ? std::move(*package) : Package{};
+    return package ? std::move(*package) : session::package::Package{};
 }
 
 std::string error_of(const std::expected<void, ProjectError>& result) {
@@ -66,7 +67,7 @@ TEST(WritePackage, EmptySessionMakesThreeEntries) {
     const auto entries = entries_of(folder / "a.zsound");
     EXPECT_EQ(entries[0].method, 0);
     EXPECT_EQ(entries[1].method, 8);
-    const Package package = read_back(folder / "a.zsound");
+    const session::package::Package package = read_back(folder / "a.zsound");
     EXPECT_EQ(package.manifest.created, package.manifest.modified);
     EXPECT_EQ(package.manifest.version, 2u);
     EXPECT_EQ(package.manifest.app_version, "1.2.1");
@@ -78,15 +79,15 @@ TEST(WritePackage, EmptySessionMakesThreeEntries) {
 
 TEST(WritePackage, DocumentRoundTripsWithEveryKindOfEntry) {
     TempFolder folder("vantro-write-full");
-    const document::Document original = testing::tone_document(300000);
-    Package package = original.to_json(Manifest{});
+    const session::document::Document original = testing::tone_document(300000);
+    session::package::Package package = original.to_json(session::package::Manifest{});
     package.parts["mix"] = base::json::Value{{"gain", 1.5}};
     package.thumbnail = bytes_of("\x89PNG fake");
     package.foreign["notes/readme.txt"] = bytes_of("kept");
     package.foreign["manifest.json"] = bytes_of("never written");
     package.foreign["parts/x.json"] = bytes_of("never written");
     package.foreign["bad name"] = bytes_of("never written");
-    const std::string small_hex = base::hash::hash_to_hex(document::store_chunk(
+    const std::string small_hex = base::hash::hash_to_hex(session::document::store_chunk(
         package.chunks, "bext", std::make_shared<const std::vector<std::byte>>(bytes_of("small"))));
     ASSERT_TRUE(write_package(folder / "song.zsound", package, Backup::No));
 
@@ -115,8 +116,9 @@ TEST(WritePackage, DocumentRoundTripsWithEveryKindOfEntry) {
 
 TEST(WritePackage, SilenceIsStoredRatherThanPackedPastTheReadersRatio) {
     TempFolder folder("vantro-write-silence");
-    const document::Document silent = testing::tone_document(262144, true);
-    ASSERT_TRUE(write_package(folder / "s.zsound", silent.to_json(Manifest{}), Backup::No));
+    const session::document::Document silent = testing::tone_document(262144, true);
+    ASSERT_TRUE(write_package(folder / "s.zsound", silent.to_json(session::package::Manifest{}),
+                              Backup::No));
     const auto entries = entries_of(folder / "s.zsound");
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[3].method, 0);
@@ -144,7 +146,7 @@ TEST(WritePackage, RefusesTargetsItMustNotReplace) {
 TEST(WritePackage, BadPartNameLeavesTheTargetAlone) {
     TempFolder folder("vantro-write-part");
     testing::write_bytes(folder / "a.zsound", bytes_of("old"));
-    Package package = empty_session();
+    session::package::Package package = empty_session();
     package.parts["Mix"] = 1;
     EXPECT_EQ(error_of(write_package(folder / "a.zsound", package, Backup::No)),
               R"(damaged: bad part name "Mix")");
@@ -155,15 +157,16 @@ TEST(WritePackage, BadPartNameLeavesTheTargetAlone) {
 TEST(WritePackage, SizesTheReadersRefuseAreRefusedBeforeAnythingIsWritten) {
     TempFolder folder("vantro-write-limits");
     auto never_made = [](std::span<std::byte>) { FAIL() << "a refused chunk was made"; };
-    Package big = empty_session();
-    big.chunks.insert(base::hash::blake3_bytes("a"), {"f32", ChunkBytes(2147483649, never_made)});
+    session::package::Package big = empty_session();
+    big.chunks.insert(base::hash::blake3_bytes("a"),
+                      {"f32", session::package::ChunkBytes(2147483649, never_made)});
     const std::string hex = base::hash::hash_to_hex(base::hash::blake3_bytes("a"));
     EXPECT_EQ(error_of(write_package(folder / "a.zsound", big, Backup::No)),
               "over a limit: \"chunks/" + hex + ".f32\" unpacks to 2147483649 bytes");
-    Package many = empty_session();
+    session::package::Package many = empty_session();
     for (char c : std::string("abcde")) {
         many.chunks.insert(base::hash::blake3_bytes(std::string(1, c)),
-                           {"f32", ChunkBytes(2000000000, never_made)});
+                           {"f32", session::package::ChunkBytes(2000000000, never_made)});
     }
     const std::string error = error_of(write_package(folder / "a.zsound", many, Backup::No));
     EXPECT_TRUE(error.starts_with("over a limit: ") && error.ends_with(" bytes unpacked")) << error;
@@ -187,7 +190,7 @@ TEST(WritePackage, BackupsHoldThePreviousFile) {
     EXPECT_FALSE(fs::exists(folder / "song.bak.zsound"));
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
     const auto first = testing::file_bytes(target);
-    Package second = empty_session();
+    session::package::Package second = empty_session();
     second.parts["mix"] = 2;
     ASSERT_TRUE(write_package(target, second, Backup::Yes));
     EXPECT_EQ(testing::file_bytes(folder / "song.bak.zsound"), first);
@@ -199,24 +202,24 @@ TEST(WritePackage, BackupsHoldThePreviousFile) {
 TEST(WritePackage, AReSaveKeepsWhatTheReadManifestCarried) {
     TempFolder folder("vantro-write-resave");
     const fs::path target = folder / "song.zsound";
-    const document::Document tone = testing::tone_document(1000);
-    Package first = tone.to_json(Manifest{});
+    const session::document::Document tone = testing::tone_document(1000);
+    session::package::Package first = tone.to_json(session::package::Manifest{});
     first.created = 1234;
     first.extra = base::json::Value{{"other_app", {{"x", 1}}}};
     const auto hash = first.chunks.begin()->first;
     first.chunk_extra[hash] = base::json::Value{{"note", "kept"}};
     first.parts["mix"] = 1;
     first.part_extra["mix"] = base::json::Value{{"p", 2}};
-    first.carry = Carry{true, 5, 2};
+    first.carry = session::package::Carry{true, 5, 2};
     ASSERT_TRUE(write_package(target, first, Backup::No));
 
     auto opened = read_package(target);
     ASSERT_TRUE(opened);
     // The editor saves the document with the manifest it was read with.
-    Package again = opened->document.to_json(opened->package.manifest);
+    session::package::Package again = opened->document.to_json(opened->package.manifest);
     again.parts = opened->package.parts;
     ASSERT_TRUE(write_package(target, again, Backup::No));
-    const Package read = read_back(target);
+    const session::package::Package read = read_back(target);
     EXPECT_EQ(read.created, 1234);
     EXPECT_EQ(read.extra, first.extra);
     EXPECT_EQ(read.chunk_extra.at(hash), (base::json::Value{{"note", "kept"}}));
@@ -227,7 +230,7 @@ TEST(WritePackage, AReSaveKeepsWhatTheReadManifestCarried) {
 
 TEST(BuildManifest, VersionsFollowTheCarriedFacts) {
     struct Case {
-        Carry carry;
+        session::package::Carry carry;
         std::uint32_t version;
         std::uint32_t min_reader;
     };
@@ -238,7 +241,7 @@ TEST(BuildManifest, VersionsFollowTheCarriedFacts) {
         {{false, 2, 2}, 2, 2},
     };
     for (const auto& [carry, version, min_reader] : cases) {
-        Package package = empty_session();
+        session::package::Package package = empty_session();
         package.carry = carry;
         auto manifest = build_manifest(package, 99);
         ASSERT_TRUE(manifest);

@@ -100,7 +100,7 @@ struct CommandFixture : ui::testing::DataHome, editor::testing::EditorFixture {
     void open_file(Samples samples, std::uint32_t rate = 48000,
                    const std::vector<std::uint64_t>& markers = {}) {
         update([&](Editor& editor, EditorContext& cx) {
-            auto audio = *document::AudioData::create(rate, std::move(samples));
+            auto audio = *session::document::AudioData::create(rate, std::move(samples));
             editor.push_document(
                 cx,
                 OpenDocument(editor::testing::file_with_markers(audio, markers), std::nullopt,
@@ -111,10 +111,11 @@ struct CommandFixture : ui::testing::DataHome, editor::testing::EditorFixture {
     }
     void open_session(session::Session session) {
         update([&](Editor& editor, EditorContext& cx) {
-            editor.push_document(cx,
-                                 OpenDocument(document::Document(std::move(session)), std::nullopt,
-                                              "session", OpenDocument::standard_size_of()),
-                                 OpenDocument::NO_TASK);
+            editor.push_document(
+                cx,
+                OpenDocument(session::document::Document(std::move(session)), std::nullopt,
+                             "session", OpenDocument::standard_size_of()),
+                OpenDocument::NO_TASK);
         });
         log->clear();
     }

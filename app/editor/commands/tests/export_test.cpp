@@ -115,10 +115,11 @@ struct Fixture : testing::FileEditorFixture {
         session.markers = session::into_shared(std::vector<session::Marker>{
             {"Intro", 0, 24000, "first words"}, {"Outro", 96000, 0, ""}});
         update([&](Editor& editor, EditorContext& cx) {
-            editor.push_document(cx,
-                                 OpenDocument(document::Document(std::move(session)), std::nullopt,
-                                              "Show.zsound", OpenDocument::standard_size_of()),
-                                 OpenDocument::NO_TASK);
+            editor.push_document(
+                cx,
+                OpenDocument(session::document::Document(std::move(session)), std::nullopt,
+                             "Show.zsound", OpenDocument::standard_size_of()),
+                OpenDocument::NO_TASK);
         });
         // The media loading job of the view fills the render state; here by hand.
         auto& render = *active().caches.render_state;
@@ -269,15 +270,15 @@ TEST(ExportSession, MixAndStemsWrittenAsRenderedAreTheBytesOfTheWholeMix) {
             request.markers.push_back(*marker);
         }
         const auto whole = [&](const session::Session& mixed,
-                               const render::MixdownOptions& options) {
-            auto mix = render::mixdown(mixed, cache, options, [](float) { return true; });
+                               const engine::render::MixdownOptions& options) {
+            auto mix = engine::render::mixdown(mixed, cache, options, [](float) { return true; });
             EXPECT_TRUE(mix.has_value());
             const fs::path reference = fx.file("reference." + std::string(format.extension()));
             MixWindows frames(*mix);
             EXPECT_TRUE(codec::export_document(frames, request, reference).has_value());
             return bytes_of(reference);
         };
-        EXPECT_TRUE(bytes_of(main) == whole(session, render::session_mix_options()));
+        EXPECT_TRUE(bytes_of(main) == whole(session, engine::render::session_mix_options()));
         request.markers.clear();
         for (std::size_t t = 0; t < session.tracks->size(); ++t) {
             SCOPED_TRACE(t);
@@ -424,8 +425,8 @@ TEST(ExportFile, AnUnsavedDocumentIsSuggestedInTheDocumentsFolder) {
         << "XDG_DOCUMENTS_DIR=\"" << fx.file("docs").string() << "\"\n";
     fx.update([](Editor& e, EditorContext& cx) {
         e.push_document(cx,
-                        OpenDocument(document::Document(session::Session(48000)), std::nullopt, "",
-                                     OpenDocument::standard_size_of()),
+                        OpenDocument(session::document::Document(session::Session(48000)),
+                                     std::nullopt, "", OpenDocument::standard_size_of()),
                         OpenDocument::NO_TASK);
         export_active(e, cx, ExportChoice{});
     });

@@ -164,10 +164,10 @@ TEST(RecentFiles, ForgettingAPathRemovesEveryEqualEntryAndWritesTheList) {
 TEST(ProjectOpening, ASlowReadSaysItIsOpeningAndTheProjectArrivesAfter) {
     const base::testing_support::ScratchFolder scratch;
     const fs::path path = scratch.path() / "song.zsound";
-    const document::Document state(session::Session::with_track_count(
+    const session::document::Document state(session::Session::with_track_count(
         48000, 2, {"Voice", "Music", "Sound effects", "Track {n}"}));
-    ASSERT_TRUE(
-        project::write_package(path, state.to_json(project::Manifest{}), project::Backup::No));
+    ASSERT_TRUE(project::write_package(path, state.to_json(session::package::Manifest{}),
+                                       project::Backup::No));
     const std::string opening = "toast Opening song.zsound\u2026";
     for (const bool slow : {true, false}) {
         editor::testing::EditorFixture fx(fw::testing::BackgroundMode::Held);
@@ -197,8 +197,8 @@ TEST(ProjectOpening, ASlowReadSaysItIsOpeningAndTheProjectArrivesAfter) {
         channels[1][i] = -channels[0][i];
     }
     fx.update([&](Editor& editor, EditorContext& cx) {
-        OpenDocument document(document::Document(document::File{
-                                  *document::AudioData::create(48000, std::move(channels)),
+        OpenDocument document(session::document::Document(session::document::File{
+                                  *session::document::AudioData::create(48000, std::move(channels)),
                                   session::into_shared(std::vector<session::Marker>{})}),
                               path, "old", OpenDocument::standard_size_of());
         document.source_format =
@@ -251,7 +251,7 @@ TEST(SaveKilled, TheOldFileStaysByteForByte) {
 }
 
 // Document k after edit n: one second of the level k / 10 + n / 100.
-document::Document kept_state(int k, int n) {
+session::document::Document kept_state(int k, int n) {
     return editor::testing::file_with_markers(
         editor::testing::steady_audio(1, 48000,
                                       static_cast<float>(k) / 10 + static_cast<float>(n) / 100),
@@ -265,7 +265,8 @@ document::Document kept_state(int k, int n) {
     services::journal::start_session(recovery_root);
     editor::testing::FileEditorFixture fx;
     fx.update([](Editor& e, EditorContext&) {
-        e.services.journal = std::make_unique<RecoveryJournal>(*journal::recovery_session());
+        e.services.journal =
+            std::make_unique<RecoveryJournal>(*project::journal::recovery_session());
         e.services.tick = [](Editor& editor, EditorContext& cx) { editor.write_due_journals(cx); };
     });
     for (int k = 1; k <= 3; ++k) {

@@ -33,10 +33,11 @@ TEST(Frame, WithoutADocumentNothingHappens) {
     CommandFixture fixture;
     fixture.log->clear();
     bool edited = false;
-    const Ran ran = file_edit(fixture, [&](document::File&, const Selection& s) -> EditOutcome {
-        edited = true;
-        return s;
-    });
+    const Ran ran =
+        file_edit(fixture, [&](session::document::File&, const Selection& s) -> EditOutcome {
+            edited = true;
+            return s;
+        });
     EXPECT_EQ(ran.edited, Edited::NoDocument);
     EXPECT_FALSE(edited);
     EXPECT_TRUE(fixture.log->empty());
@@ -47,8 +48,8 @@ TEST(Frame, AnUnchangedStateWithTheSameSelectionAddsNothingAndRunsNoSideEffects)
     CommandFixture fixture;
     fixture.open_file(counting(1, 10));
     fixture.select(range(1, 2));
-    const Ran ran =
-        file_edit(fixture, [](document::File&, const Selection& s) -> EditOutcome { return s; });
+    const Ran ran = file_edit(
+        fixture, [](session::document::File&, const Selection& s) -> EditOutcome { return s; });
     EXPECT_EQ(ran.edited, Edited::Unchanged);
     EXPECT_EQ(ran.side_effects, 0);
     EXPECT_EQ(fixture.steps(), 1u);
@@ -60,7 +61,8 @@ TEST(Frame, AnUnchangedStateWithANewSelectionStoresOnlyTheSelection) {
     const std::uint64_t revision = fixture.document().revision;
     const std::uint64_t generation = fixture.document().generation;
     const Ran ran = file_edit(
-        fixture, [](document::File&, const Selection&) -> EditOutcome { return range(3, 4); });
+        fixture,
+        [](session::document::File&, const Selection&) -> EditOutcome { return range(3, 4); });
     EXPECT_EQ(ran.edited, Edited::Unchanged);
     EXPECT_EQ(ran.side_effects, 0);
     EXPECT_EQ(fixture.document().selection, range(3, 4));
@@ -71,10 +73,11 @@ TEST(Frame, AnUnchangedStateWithANewSelectionStoresOnlyTheSelection) {
 TEST(Frame, AnEditThatShortensTheFileHoldsTheSelectionWithinIt) {
     CommandFixture fixture;
     fixture.open_file(counting(1, 10));
-    const Ran ran = file_edit(fixture, [](document::File& file, const Selection&) -> EditOutcome {
-        file.audio = *document::AudioData::create(48000, counting(1, 4));
-        return range(6, 9);
-    });
+    const Ran ran =
+        file_edit(fixture, [](session::document::File& file, const Selection&) -> EditOutcome {
+            file.audio = *session::document::AudioData::create(48000, counting(1, 4));
+            return range(6, 9);
+        });
     EXPECT_EQ(ran.edited, Edited::Added);
     EXPECT_EQ(ran.side_effects, 1);
     EXPECT_EQ(fixture.document().selection, range(4, 4));
@@ -88,10 +91,11 @@ TEST(Frame, ARefusedEditLogsAndShowsItsReasonAndChangesNothing) {
     fixture.select(range(1, 2));
     fixture.log->clear();
     (void)base::testing_support::take_captured_log();
-    const Ran ran = file_edit(fixture, [](document::File& file, const Selection&) -> EditOutcome {
-        file.audio = *document::AudioData::create(48000, counting(1, 4));
-        return std::unexpected("over a limit");
-    });
+    const Ran ran =
+        file_edit(fixture, [](session::document::File& file, const Selection&) -> EditOutcome {
+            file.audio = *session::document::AudioData::create(48000, counting(1, 4));
+            return std::unexpected("over a limit");
+        });
     EXPECT_EQ(ran.edited, Edited::Refused);
     EXPECT_EQ(ran.side_effects, 0);
     EXPECT_EQ(fixture.steps(), 1u);
@@ -108,8 +112,8 @@ TEST(Frame, ARefusedEditLogsAndShowsItsReasonAndChangesNothing) {
 TEST(Frame, AFileEditOnASessionIsRefusedWithThatDidNotWork) {
     CommandFixture fixture;
     fixture.open_session(editor::testing::session_of({{{0, 100}}}));
-    const Ran ran =
-        file_edit(fixture, [](document::File&, const Selection& s) -> EditOutcome { return s; });
+    const Ran ran = file_edit(
+        fixture, [](session::document::File&, const Selection& s) -> EditOutcome { return s; });
     EXPECT_EQ(ran.edited, Edited::Refused);
     EXPECT_TRUE(fixture.toasted("That did not work."));
 }

@@ -34,8 +34,9 @@ std::vector<session::Marker> markers_of(const CommandFixture& fixture) {
 void set_markers(CommandFixture& fixture, std::vector<session::Marker> markers) {
     fixture.update([&](Editor& editor, EditorContext& cx) {
         OpenDocument& document = *editor.active_document();
-        document::Document state = document.history.current_state();
-        std::get<document::File>(state.content).markers = session::into_shared(std::move(markers));
+        session::document::Document state = document.history.current_state();
+        std::get<session::document::File>(state.content).markers =
+            session::into_shared(std::move(markers));
         ASSERT_TRUE(document.commit("setup", std::move(state), document.selection,
                                     editor.services.clock->now()));
         (void)cx;

@@ -12,8 +12,8 @@ namespace {
 
 using testing::CommandFixture;
 
-const document::File& file_of(const OpenDocument& document) {
-    return std::get<document::File>(document.history.current_state().content);
+const session::document::File& file_of(const OpenDocument& document) {
+    return std::get<session::document::File>(document.history.current_state().content);
 }
 
 const session::Session& session_of(const OpenDocument& document) {

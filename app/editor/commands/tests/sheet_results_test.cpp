@@ -133,8 +133,8 @@ TEST(Rename, MarkersAndTracksByIndexAndId) {
     EXPECT_FALSE(current_name(fixture.read(), RenameTarget::Marker, 0)) << "no markers";
 }
 
-document::Picture picture_of(std::vector<std::byte> bytes) {
-    return *document::Picture::from_bytes(
+session::document::Picture picture_of(std::vector<std::byte> bytes) {
+    return *session::document::Picture::from_bytes(
         std::make_shared<const std::vector<std::byte>>(std::move(bytes)));
 }
 
@@ -183,8 +183,9 @@ TEST(FileInfo, CoverFilesAreRefusedByTheirSizeBeforeTheyAreReadAndByTheirKind) {
     write("huge.png", png_bytes(16));
     std::filesystem::resize_file(huge, 300'000'000);
     EXPECT_FALSE(read_cover_file(huge));
-    EXPECT_FALSE(read_cover_file(write("limit.png", png_bytes(document::PICTURE_LIMIT + 1))));
-    EXPECT_TRUE(read_cover_file(write("edge.png", png_bytes(document::PICTURE_LIMIT))));
+    EXPECT_FALSE(
+        read_cover_file(write("limit.png", png_bytes(session::document::PICTURE_LIMIT + 1))));
+    EXPECT_TRUE(read_cover_file(write("edge.png", png_bytes(session::document::PICTURE_LIMIT))));
     EXPECT_FALSE(read_cover_file(scratch.path()));
     EXPECT_FALSE(read_cover_file(scratch.path() / "absent.png"));
 }

@@ -278,9 +278,9 @@ TEST(RepairSwitch, UndoesOrRedoesOnlyTheRepair) {
     fixture.open_file(counting(1, 10));
     const std::string_view repair = app_texts::AppTexts::current().fix_recording;
     fixture.update([&](Editor& editor, EditorContext& cx) {
-        document::Document state = editor.active_document()->history.current_state();
-        std::get<document::File>(state.content).audio =
-            *document::AudioData::create(48000, counting(1, 5));
+        session::document::Document state = editor.active_document()->history.current_state();
+        std::get<session::document::File>(state.content).audio =
+            *session::document::AudioData::create(48000, counting(1, 5));
         (void)editor.active_document()->commit(repair, std::move(state), range(0, 0),
                                                editor.services.clock->now());
         editor.refresh_after_edit(cx);

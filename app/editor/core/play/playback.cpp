@@ -86,9 +86,10 @@ bool EnginePlayback::open(Editor& editor, EditorContext& cx) {
     } else {
         const PlaybackPreferences chosen = preferences();
         auto opened = Player::open_device(
-            *config_.host, {.device_id = audio::find_device_by_hash(
-                                *config_.host, chosen.output_device, audio::Direction::Output),
-                            .buffer_frames = chosen.output_buffer_frames});
+            *config_.host,
+            {.device_id = audio::host::find_device_by_hash(*config_.host, chosen.output_device,
+                                                           audio::host::Direction::Output),
+             .buffer_frames = chosen.output_buffer_frames});
         if (!opened) {
             base::log::warn(texts::LOG_TARGET, "no output device: {}", opened.error().fmt());
             show_sticky_toast(*editor.services.toasts,
@@ -137,10 +138,11 @@ std::optional<EndedTake> EnginePlayback::end_take() {
     engine::Controller& controller = player->controller();
     auto result = std::visit(
         [&](auto& capture) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(capture)>, record::DeviceTake>) {
-                return record::finish_device_take(controller, std::move(capture));
+            if constexpr (std::is_same_v<std::decay_t<decltype(capture)>,
+                                         engine::record::DeviceTake>) {
+                return engine::record::finish_device_take(controller, std::move(capture));
             } else {
-                return record::finish_silent_take(controller, std::move(capture), now());
+                return engine::record::finish_silent_take(controller, std::move(capture), now());
             }
         },
         state.capture);
@@ -403,7 +405,8 @@ void watch_devices(Editor& editor, EditorContext& cx) {
     bool lost = player.status()->device_lost.load(std::memory_order_relaxed) ||
                 (player.playing() && now - playback.callbacks_moved_ > CALLBACK_SILENCE);
     if (playback.recording) {
-        if (const auto* take = std::get_if<record::DeviceTake>(&playback.recording->capture)) {
+        if (const auto* take =
+                std::get_if<engine::record::DeviceTake>(&playback.recording->capture)) {
             lost = lost || take->input.status->device_lost.load(std::memory_order_relaxed);
         }
     }
@@ -465,7 +468,7 @@ void tick(Editor& editor, EditorContext& cx) {
     playback->player->pump_headless(now);
     if (playback->recording) {
         RecordingState& take = *playback->recording;
-        if (auto* silent = std::get_if<record::SilentTake>(&take.capture)) {
+        if (auto* silent = std::get_if<engine::record::SilentTake>(&take.capture)) {
             silent->capture.feed(now);
         }
         engine::TakeState& state = take_state_of(take);

@@ -34,7 +34,7 @@ struct PlaybackPreferences {
     std::uint8_t beats_per_bar = 4;
     std::uint8_t count_in = 0;  // bars
     bool monitor = false;
-    // `audio::device_id_hash` of the chosen devices; none: the system's.
+    // `audio::host::device_id_hash` of the chosen devices; none: the system's.
     std::optional<std::uint64_t> output_device;
     std::optional<std::uint64_t> input_device;
     // The output buffer the player asks for; none takes the host's default,
@@ -71,7 +71,7 @@ using TakeTarget = std::variant<NewFileTake, TrackTake>;
 struct RecordingState {
     TakeTarget target;
     std::uint32_t document_id = 0;
-    std::variant<record::DeviceTake, record::SilentTake> capture;
+    std::variant<engine::record::DeviceTake, engine::record::SilentTake> capture;
     std::filesystem::path path;
     Instant started_at{};
     std::uint32_t input_rate = 0;

@@ -16,8 +16,8 @@ namespace command = engine::command;
 Player::Player(Output output, std::uint32_t rate) : device_rate(rate), output_(std::move(output)) {}
 
 std::expected<Player, AudioError> Player::open_device(audio::host::Host& host,
-                                                      const audio::DeviceRequest& request) {
-    auto stream = audio::open_output(host, request);
+                                                      const audio::host::DeviceRequest& request) {
+    auto stream = engine::open_output(host, request);
     if (!stream) {
         return std::unexpected(stream.error());
     }
@@ -26,38 +26,38 @@ std::expected<Player, AudioError> Player::open_device(audio::host::Host& host,
 }
 
 Player Player::open_headless(Instant now) {
-    return Player(Output(std::make_unique<audio::HeadlessOutput>(HEADLESS_RATE, now)),
+    return Player(Output(std::make_unique<engine::HeadlessOutput>(HEADLESS_RATE, now)),
                   HEADLESS_RATE);
 }
 
 bool Player::is_headless() const {
-    return std::holds_alternative<std::unique_ptr<audio::HeadlessOutput>>(output_);
+    return std::holds_alternative<std::unique_ptr<engine::HeadlessOutput>>(output_);
 }
 
-const audio::StreamStatus* Player::status() const {
-    const auto* stream = std::get_if<audio::OutputStream>(&output_);
+const engine::StreamStatus* Player::status() const {
+    const auto* stream = std::get_if<engine::OutputStream>(&output_);
     return stream == nullptr ? nullptr : stream->status.get();
 }
 
 engine::Controller& Player::controller() {
-    if (auto* stream = std::get_if<audio::OutputStream>(&output_)) {
+    if (auto* stream = std::get_if<engine::OutputStream>(&output_)) {
         return stream->controller;
     }
-    return std::get<std::unique_ptr<audio::HeadlessOutput>>(output_)->controller();
+    return std::get<std::unique_ptr<engine::HeadlessOutput>>(output_)->controller();
 }
 
 const engine::Shared& Player::shared() const {
-    if (const auto* stream = std::get_if<audio::OutputStream>(&output_)) {
+    if (const auto* stream = std::get_if<engine::OutputStream>(&output_)) {
         return *stream->controller.shared();
     }
-    return *std::get<std::unique_ptr<audio::HeadlessOutput>>(output_)->controller().shared();
+    return *std::get<std::unique_ptr<engine::HeadlessOutput>>(output_)->controller().shared();
 }
 
 engine::RingConsumer<float>& Player::tap() {
-    if (auto* stream = std::get_if<audio::OutputStream>(&output_)) {
+    if (auto* stream = std::get_if<engine::OutputStream>(&output_)) {
         return stream->tap;
     }
-    return std::get<std::unique_ptr<audio::HeadlessOutput>>(output_)->tap();
+    return std::get<std::unique_ptr<engine::HeadlessOutput>>(output_)->tap();
 }
 
 bool Player::playing() const {
@@ -73,11 +73,11 @@ std::uint32_t Player::document_rate() const {
 }
 
 std::uint64_t Player::to_engine(std::uint64_t frame) const {
-    return render::RatePair(device_rate, document_rate()).convert(frame);
+    return engine::render::RatePair(device_rate, document_rate()).convert(frame);
 }
 
 std::uint64_t Player::to_document(std::uint64_t engine_frame) const {
-    return render::RatePair(document_rate(), device_rate).convert(engine_frame);
+    return engine::render::RatePair(document_rate(), device_rate).convert(engine_frame);
 }
 
 std::uint64_t Player::position() const {
@@ -99,7 +99,7 @@ std::expected<void, AudioError> Player::play_from(std::uint64_t start,
     VANTRO_TRY(send(command::Seek{to_engine(start)}));
     const PendingCountIn armed = std::exchange(count_in, PendingCountIn{});
     if (armed.armed) {
-        const std::uint64_t frames = record::count_in_frames(
+        const std::uint64_t frames = engine::record::count_in_frames(
             count_in_bars, armed.bpm, armed.beats_per_bar, controller().sample_rate());
         VANTRO_TRY(send(command::CountIn{.click = {.bpm = armed.bpm,
                                                    .volume = armed.volume,
@@ -143,13 +143,13 @@ std::expected<void, AudioError> Player::set_punch(std::optional<FrameSpan> span,
     if (!span) {
         return send(command::PunchSpan{});
     }
-    const render::RatePair rates(device_rate, rate);
+    const engine::render::RatePair rates(device_rate, rate);
     return send(command::PunchSpan{
         {.start = rates.convert(span->start), .end = rates.convert(span->end), .present = true}});
 }
 
 void Player::pump_headless(Instant now) {
-    if (auto* headless = std::get_if<std::unique_ptr<audio::HeadlessOutput>>(&output_)) {
+    if (auto* headless = std::get_if<std::unique_ptr<engine::HeadlessOutput>>(&output_)) {
         (*headless)->pump(now);  // drains the returns first
         return;
     }

@@ -75,13 +75,13 @@ class Player {
 public:
     // The engine in the output stream's callback, at the device's rate.
     static std::expected<Player, AudioError> open_device(audio::host::Host& host,
-                                                         const audio::DeviceRequest& request);
+                                                         const audio::host::DeviceRequest& request);
     // The engine at 48000 Hz, run by `pump_headless` for the time that passed.
     static Player open_headless(Instant now);
 
     bool is_headless() const;
     // The device stream's report; none without a device.
-    const audio::StreamStatus* status() const;
+    const engine::StreamStatus* status() const;
     engine::Controller& controller();
     const engine::Shared& shared() const;
     // What played, interleaved left and right; the tick is its one reader.
@@ -120,7 +120,7 @@ public:
     std::uint32_t device_rate = HEADLESS_RATE;
 
 private:
-    using Output = std::variant<audio::OutputStream, std::unique_ptr<audio::HeadlessOutput>>;
+    using Output = std::variant<engine::OutputStream, std::unique_ptr<engine::HeadlessOutput>>;
     explicit Player(Output output, std::uint32_t rate);
     std::expected<void, AudioError> send(engine::Command command);
     std::uint32_t document_rate() const;

@@ -23,7 +23,7 @@ struct PreparedGraph {
 inline std::expected<PreparedGraph, AudioError> prepare_graph(const session::Session& session,
                                                               session::GuardedMediaCache& cache,
                                                               std::uint32_t device_rate) {
-    auto graph = render::with_prepared(session, cache, device_rate);
+    auto graph = engine::render::with_prepared(session, cache, device_rate);
     if (!graph) {
         return std::unexpected(graph.error());
     }

@@ -21,7 +21,7 @@ struct ProcessedPreview {
 
 // The range of the file the preview plays, in its frames.
 FrameSpan preview_range(const OpenDocument& document, std::uint64_t playhead) {
-    const document::File& file = *document.history.audio_file();
+    const session::document::File& file = *document.history.audio_file();
     const std::uint64_t longest = PREVIEW_SECONDS * file.audio->sample_rate();
     const Selection& selection = document.selection;
     const std::uint64_t frames = document.history.length_frames();
@@ -51,8 +51,8 @@ std::expected<ProcessedPreview, AudioError> process_preview(
         }
     }
     const std::uint64_t frames = buffer.frames();
-    auto wrapped =
-        render::session_from_audio(std::make_shared<const audio::AudioBuffer>(std::move(buffer)));
+    auto wrapped = engine::render::session_from_audio(
+        std::make_shared<const audio::AudioBuffer>(std::move(buffer)));
     auto prepared = prepare_graph(wrapped.session, *wrapped.cache, device_rate);
     if (!prepared) {
         return std::unexpected(prepared.error());
@@ -99,7 +99,7 @@ void preview_effects(Editor& editor, EditorContext& cx, std::vector<ChainItem> c
     if (range.end <= range.start) {
         return;
     }
-    const document::File& file = *document->history.audio_file();
+    const session::document::File& file = *document->history.audio_file();
     GraphStamp stamp{.strips = {},
                      .changes = 0,
                      .document_id = document->id,

@@ -152,25 +152,26 @@ std::optional<TakePlan> plan_take(Editor& editor) {
     return plan;
 }
 
-using StartedCapture = std::variant<record::DeviceTake, record::SilentTake>;
+using StartedCapture = std::variant<engine::record::DeviceTake, engine::record::SilentTake>;
 
 std::expected<StartedCapture, AudioError> start_capture(EnginePlayback& playback,
                                                         const fs::path& path,
                                                         const PlaybackPreferences& preferences) {
     Player& player = *playback.player;
     if (player.is_headless()) {
-        auto take = record::start_silent_take(player.controller(), path, playback.now());
+        auto take = engine::record::start_silent_take(player.controller(), path, playback.now());
         if (!take) {
             return std::unexpected(take.error());
         }
         return StartedCapture(std::move(*take));
     }
     audio::host::Host& host = *playback.host();
-    const audio::DeviceRequest input{.device_id = audio::find_device_by_hash(
-                                         host, preferences.input_device, audio::Direction::Input)};
-    auto take = record::start_device_take(
+    const audio::host::DeviceRequest input{
+        .device_id = audio::host::find_device_by_hash(host, preferences.input_device,
+                                                      audio::host::Direction::Input)};
+    auto take = engine::record::start_device_take(
         host, player.controller(), input, path,
-        preferences.monitor ? record::Monitoring::On : record::Monitoring::Off);
+        preferences.monitor ? engine::record::Monitoring::On : engine::record::Monitoring::Off);
     if (!take) {
         return std::unexpected(take.error());
     }
@@ -259,7 +260,7 @@ bool place_take(Editor& editor, EditorContext& cx, OpenDocument& document, Place
     Selection selection = document.selection;
     selection.track = take.track_id;
     selection.clips = {added.id};
-    document::Document state = document.history.current_state();
+    session::document::Document state = document.history.current_state();
     state.content = std::move(next);
     const CommitResult committed = document.commit(
         texts::RECORD_LABEL, std::move(state), std::move(selection), editor.services.clock->now());
@@ -289,8 +290,9 @@ void complete_session_take(Editor& editor, EditorContext& cx, const EndedTake& e
     OpenDocument& document = editor.documents[index];
     const std::uint32_t rate = document.history.sample_rate();
     const std::uint64_t start =
-        take.start_frame ? render::RatePair(rate, ended.engine_rate).convert(*take.start_frame)
-                         : editor.player.playhead;
+        take.start_frame
+            ? engine::render::RatePair(rate, ended.engine_rate).convert(*take.start_frame)
+            : editor.player.playhead;
     std::optional<fs::path> base_folder;
     if (document.path) {
         base_folder = document.path->parent_path();
@@ -303,7 +305,8 @@ void complete_session_take(Editor& editor, EditorContext& cx, const EndedTake& e
     media->sample_rate = take.sample_rate;
     media->channels = take.channels;
     media->frames = take.frames;
-    const std::uint64_t length = render::RatePair(rate, take.sample_rate).convert(take.frames);
+    const std::uint64_t length =
+        engine::render::RatePair(rate, take.sample_rate).convert(take.frames);
     if (!place_take(editor, cx, document,
                     {.track_id = target.track_id,
                      .punch = target.punch,
@@ -367,9 +370,9 @@ void open_new_file_take(Editor& editor, EditorContext& cx, const engine::Finishe
                   }
               }
               OpenDocument document(
-                  document::Document(
-                      document::File{document::AudioData::of(std::move(decoded->audio)),
-                                     session::markers::into_shared(std::move(decoded->markers))}),
+                  session::document::Document(session::document::File{
+                      session::document::AudioData::of(std::move(decoded->audio)),
+                      session::markers::into_shared(std::move(decoded->markers))}),
                   path, path.stem().string(), OpenDocument::standard_size_of());
               editor.push_document(inner, std::move(document), OpenDocument::NO_TASK);
               Editor::notify_guide(inner.app(), "record");
@@ -416,7 +419,7 @@ void start_recording(Editor& editor, EditorContext& cx) {
     toasts::Toasts& toasts = *editor.services.toasts;
     const PlaybackPreferences preferences = playback->preferences();
     const fs::path folder = player.is_headless()
-                                ? record::silent_take_folder()
+                                ? engine::record::silent_take_folder()
                                 : plan->document_folder.value_or(playback->take_folder());
     std::error_code created;
     fs::create_directories(folder, created);
@@ -424,17 +427,18 @@ void start_recording(Editor& editor, EditorContext& cx) {
         report_start_failure(toasts, AudioError::file(created));
         return;
     }
-    const fs::path path = record::take_file_path(folder, texts::RECORDING_WORD, local_time_now());
+    const fs::path path =
+        engine::record::take_file_path(folder, texts::RECORDING_WORD, local_time_now());
     auto capture = start_capture(*playback, path, preferences);
     if (!capture) {
         report_start_failure(toasts, capture.error());
         return;
     }
-    const auto* device = std::get_if<record::DeviceTake>(&*capture);
+    const auto* device = std::get_if<engine::record::DeviceTake>(&*capture);
     const bool monitor_mismatch =
-        device != nullptr && device->monitor == record::MonitorUse::RatesDiffer;
+        device != nullptr && device->monitor == engine::record::MonitorUse::RatesDiffer;
     const std::uint32_t input_rate =
-        device != nullptr ? device->input.sample_rate : record::SILENT_TAKE_RATE;
+        device != nullptr ? device->input.sample_rate : engine::record::SILENT_TAKE_RATE;
     playback->recording.emplace(RecordingState{.target = plan->target,
                                                .document_id = plan->document_id,
                                                .capture = std::move(*capture),
@@ -486,7 +490,7 @@ void complete_take(Editor& editor, EditorContext& cx, EndedTake ended) {
         return;
     }
     const engine::FinishedTake& take = *ended.result;
-    if (take.completion != record::Completion::Complete) {
+    if (take.completion != engine::record::Completion::Complete) {
         show_toast(toasts, std::string(texts::tr(texts::STOPPED_EARLY)));
     }
     // Shown after the take's own toast: the lost input, then what ended it.

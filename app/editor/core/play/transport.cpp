@@ -23,8 +23,8 @@ struct PlaybackSource {
 };
 
 PlaybackSource playback_source(const OpenDocument& document) {
-    if (const document::File* file = document.history.audio_file()) {
-        auto wrapped = render::session_from_audio(file->audio->shared_buffer());
+    if (const session::document::File* file = document.history.audio_file()) {
+        auto wrapped = engine::render::session_from_audio(file->audio->shared_buffer());
         return {std::move(wrapped.session), std::move(wrapped.cache)};
     }
     return {*document.history.session(), document.caches.render_state};

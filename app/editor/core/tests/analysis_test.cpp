@@ -17,7 +17,7 @@ using testing::JobFixture;
 using testing::steady_audio;
 
 // Quiet noise, with `events` of (start, length, amplitude) of louder noise.
-document::SharedAudio quiet_noise_with(
+session::document::SharedAudio quiet_noise_with(
     std::uint64_t frames,
     const std::vector<std::tuple<std::uint64_t, std::uint64_t, float>>& events) {
     std::mt19937 random(5);
@@ -31,7 +31,7 @@ document::SharedAudio quiet_noise_with(
             samples[i] = amplitude * uniform(random);
         }
     }
-    return *document::AudioData::create(48000, {std::move(samples)});
+    return *session::document::AudioData::create(48000, {std::move(samples)});
 }
 
 TEST(Analyze, ASilentFileHasNoLoudnessFigure) {
@@ -82,7 +82,7 @@ TEST(Analyze, TheSelectionIsMeasuredUnlessItIsEmptyOrTheWholeFileIsAsked) {
 
 // A session of one track whose clip plays media that is not loaded (so it
 // mixes as silence), or of no clip at all.
-document::Document session_state(bool with_clip, std::uint64_t clip_length = 48000) {
+session::document::Document session_state(bool with_clip, std::uint64_t clip_length = 48000) {
     session::Session session(48000);
     session::Track track;
     track.id = 1;
@@ -102,7 +102,7 @@ document::Document session_state(bool with_clip, std::uint64_t clip_length = 480
         session.media = session::into_shared(std::vector{std::move(media)});
     }
     session.tracks = session::into_shared(std::vector{std::move(track)});
-    return document::Document(std::move(session));
+    return session::document::Document(std::move(session));
 }
 
 TEST(SessionOverview, ASessionWithoutClipsIsNeverMeasured) {

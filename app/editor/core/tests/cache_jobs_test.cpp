@@ -116,7 +116,7 @@ TEST(LoadSessionMedia, ASessionWhoseMediaAreCachedLoadsNothing) {
 TEST(BackgroundCacheJobs, ResultsReachTheRegisteredEditorsDocument) {
     testing::EditorFixture fx(fw::testing::BackgroundMode::Held);
     fx.app.set_global(EditorGlobal{.editor = fx.editor->downgrade()});
-    const document::SharedAudio audio = testing::steady_audio(2, 1000, 0.25f);
+    const session::document::SharedAudio audio = testing::steady_audio(2, 1000, 0.25f);
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.push_document(cx,
                              OpenDocument(testing::file_with_markers(audio, {}), std::nullopt, "a",

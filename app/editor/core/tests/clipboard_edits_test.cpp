@@ -35,7 +35,7 @@ Selection range(std::uint64_t start, std::uint64_t end) {
 struct FileFixture : testing::EditorFixture {
     explicit FileFixture(Samples samples, std::uint32_t rate = 48000) {
         update([&](Editor& editor, EditorContext& cx) {
-            auto audio = *document::AudioData::create(rate, std::move(samples));
+            auto audio = *session::document::AudioData::create(rate, std::move(samples));
             editor.push_document(cx,
                                  OpenDocument(testing::file_with_markers(audio, {}), std::nullopt,
                                               "file", OpenDocument::standard_size_of()),
@@ -117,7 +117,7 @@ class Pastes : public ::testing::TestWithParam<PasteCase> {};
 TEST_P(Pastes, SelectThePastedAudioAndUndoToTheFileBefore) {
     const PasteCase& c = GetParam();
     FileFixture fx(counting(2, 6));
-    const document::Document before = fx.document().history.current_state();
+    const session::document::Document before = fx.document().history.current_state();
     fx.select(c.copied);
     fx.run(&Editor::copy);
     EXPECT_TRUE(fx.toasted(texts::COPIED));
@@ -130,7 +130,7 @@ TEST_P(Pastes, SelectThePastedAudioAndUndoToTheFileBefore) {
     fx.undo();
     EXPECT_EQ(fx.document().history.current_state(), before);
     EXPECT_EQ(fx.document().history.audio_file()->audio,
-              std::get<document::File>(before.content).audio);
+              std::get<session::document::File>(before.content).audio);
     EXPECT_EQ(fx.document().selection, c.target);
 }
 
@@ -146,7 +146,8 @@ TEST(ClipboardEdits, PastingIntoAFileOfAnotherRateAndChannelCountConvertsTheClip
 
     // The clipboard belongs to the editor: the second document gets it.
     fx.update([&](Editor& editor, EditorContext& cx) {
-        auto audio = *document::AudioData::create(48000, Samples(2, std::vector<float>(4800)));
+        auto audio =
+            *session::document::AudioData::create(48000, Samples(2, std::vector<float>(4800)));
         editor.push_document(cx,
                              OpenDocument(testing::file_with_markers(audio, {}), std::nullopt,
                                           "stereo", OpenDocument::standard_size_of()),

@@ -115,7 +115,7 @@ TEST(EditJob, ALoudnessMatchTheCeilingHoldsShortSaysSoOnceDone) {
         tone[i] =
             0.9f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 1000.0 * i / 48000.0));
     }
-    fx.open(*document::AudioData::create(48000, {std::move(tone)}));
+    fx.open(*session::document::AudioData::create(48000, {std::move(tone)}));
     fx.update([](Editor& editor, EditorContext& cx) {
         editor.run_named_edit(cx, "Effect rack",
                               {item(dsp::EffectKind::MatchLoudness, {-1.0f, -9.0f})});
@@ -219,8 +219,8 @@ TEST(EditJobBodies, ConversionRescalesMarkersAndClampsThemToTheNewEnd) {
         {.name = "a", .start = 48000, .length = 4800, .note = ""},
         {.name = "past", .start = 200000, .length = 100, .note = ""},
     };
-    const document::File file{steady_audio(2, 96000, 0.1f),
-                              session::into_shared(std::move(markers))};
+    const session::document::File file{steady_audio(2, 96000, 0.1f),
+                                       session::into_shared(std::move(markers))};
     auto converted = jobs::convert(
         {.file = file, .selection = {.start = 5, .end = 9}, .cancelled = {}}, 44100, 1);
     ASSERT_TRUE(converted);
@@ -236,8 +236,8 @@ TEST(EditJobBodies, ConversionRescalesMarkersAndClampsThemToTheNewEnd) {
 }
 
 TEST(EditJobBodies, ASpectralFixNeedsADrawnArea) {
-    const document::File file{steady_audio(1, 4800, 0.1f),
-                              session::into_shared<session::Marker>({})};
+    const session::document::File file{steady_audio(1, 4800, 0.1f),
+                                       session::into_shared<session::Marker>({})};
     auto fixed =
         jobs::spectral_fix({.file = file, .selection = {.start = 0, .end = 100}, .cancelled = {}},
                            jobs::SpectralOp::Remove, 0.0f);
@@ -246,14 +246,15 @@ TEST(EditJobBodies, ASpectralFixNeedsADrawnArea) {
 }
 
 // Two steady tones of 0.3, at 1000 and 5000 Hz, for one second at 48000 Hz.
-document::SharedAudio two_tones() {
+session::document::SharedAudio two_tones() {
     std::vector<float> samples(48000);
     for (std::size_t n = 0; n < samples.size(); ++n) {
         const double t = static_cast<double>(n) / 48000.0;
         samples[n] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * 1000.0 * t) +
                                         0.3 * std::sin(2.0 * M_PI * 5000.0 * t));
     }
-    return *document::AudioData::create(48000, audio::AudioBuffer::Channels{std::move(samples)});
+    return *session::document::AudioData::create(48000,
+                                                 audio::AudioBuffer::Channels{std::move(samples)});
 }
 
 // The amplitude of the tone at `hz` in the 1024 samples around `centre`.
@@ -303,7 +304,7 @@ TEST(EditJobBodies, ASpectralFixOnADrawnAreaChangesOnlyInsideIt) {
     };
     for (const PaintedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const document::File file{two_tones(), session::into_shared<session::Marker>({})};
+        const session::document::File file{two_tones(), session::into_shared<session::Marker>({})};
         Selection selection;
         selection.region = std::make_shared<const PointList>(c.region.value_or(rising_stroke()));
         selection.fit_to_region(48000);
@@ -383,7 +384,7 @@ TEST(EditJobBodies, AnAreaDrawnWithThousandsOfPointsWeighsAsItsFewCornersDo) {
           {40000, HIGH_TONE + 0.1f},
           {8000, HIGH_TONE + 0.1f}}},
     };
-    const document::File file{two_tones(), session::into_shared<session::Marker>({})};
+    const session::document::File file{two_tones(), session::into_shared<session::Marker>({})};
     for (const DensityCase& c : cases) {
         SCOPED_TRACE(c.name);
         const PointList sparse{.points = c.corners, .stroke = c.stroke};
@@ -417,7 +418,8 @@ TEST(RangeReplacement, AStretchOfTheWholeFileMovesMarkersAndClampsTheCursor) {
         {.name = "point", .start = 2000, .length = 0, .note = ""},
         {.name = "range", .start = 1000, .length = 500, .note = ""},
     };
-    document::File file{steady_audio(1, 48000, 0.1f), session::into_shared(std::move(markers))};
+    session::document::File file{steady_audio(1, 48000, 0.1f),
+                                 session::into_shared(std::move(markers))};
     const std::vector<ChainStep> chain = {dsp::ProcessStep{dsp::step::Stretch{.percent = 50.0f}}};
     auto selection = audio_edits::replace_range(file, {.start = 40000, .end = 40000}, chain, {});
     ASSERT_TRUE(selection);
@@ -431,7 +433,8 @@ TEST(RangeReplacement, AStretchOfTheWholeFileMovesMarkersAndClampsTheCursor) {
 }
 
 TEST(RangeReplacement, AStepAfterALengthChangeWorksOnTheNewSpanOnly) {
-    document::File file{steady_audio(1, 48000, 0.1f), session::into_shared<session::Marker>({})};
+    session::document::File file{steady_audio(1, 48000, 0.1f),
+                                 session::into_shared<session::Marker>({})};
     const auto amplify =
         dsp::EffectKind(dsp::EffectKind::Amplify).effect_from_params(std::vector{6.0f});
     const std::vector<ChainStep> chain = {dsp::ProcessStep{dsp::step::Speed{.percent = 200.0f}},
@@ -453,7 +456,8 @@ TEST(RangeReplacement, AStepAfterALengthChangeWorksOnTheNewSpanOnly) {
 }
 
 TEST(RangeReplacement, TheChannelMaskLimitsALiveEffect) {
-    document::File file{steady_audio(2, 4800, 0.1f), session::into_shared<session::Marker>({})};
+    session::document::File file{steady_audio(2, 4800, 0.1f),
+                                 session::into_shared<session::Marker>({})};
     const auto shared_before = file.audio;
     const auto amplify =
         dsp::EffectKind(dsp::EffectKind::Amplify).effect_from_params(std::vector{6.0f});

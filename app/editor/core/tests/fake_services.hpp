@@ -123,7 +123,7 @@ private:
 class FakeJournal final : public Journal {
 public:
     explicit FakeJournal(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-    std::optional<journal::StateFolder> open(std::uint32_t id) override {
+    std::optional<project::journal::StateFolder> open(std::uint32_t id) override {
         log_->push_back("journal " + std::to_string(id));
         return std::nullopt;
     }
@@ -201,7 +201,7 @@ public:
         log_->push_back("load media " + std::to_string(id) +
                         (folder ? " in " + folder->string() : ""));
     }
-    void file_peaks(std::uint32_t id, document::SharedAudio audio) override {
+    void file_peaks(std::uint32_t id, session::document::SharedAudio audio) override {
         log_->push_back("file peaks " + std::to_string(id) + " of " +
                         std::to_string(audio->frames()));
     }

@@ -14,8 +14,8 @@ namespace {
 
 using Samples = std::vector<std::vector<float>>;
 
-document::SharedAudio audio_of(Samples channels, std::uint32_t rate = 48000) {
-    return *document::AudioData::create(rate, std::move(channels));
+session::document::SharedAudio audio_of(Samples channels, std::uint32_t rate = 48000) {
+    return *session::document::AudioData::create(rate, std::move(channels));
 }
 
 // Channel c holds c * 10 + i at frame i.
@@ -33,8 +33,9 @@ session::Marker marker(std::string name, std::uint64_t start, std::uint64_t leng
     return {.name = std::move(name), .start = start, .length = length, .note = ""};
 }
 
-document::File file_of(Samples channels, std::vector<session::Marker> markers = {}) {
-    return document::File{audio_of(std::move(channels)), session::into_shared(std::move(markers))};
+session::document::File file_of(Samples channels, std::vector<session::Marker> markers = {}) {
+    return session::document::File{audio_of(std::move(channels)),
+                                   session::into_shared(std::move(markers))};
 }
 
 Selection range(std::uint64_t start, std::uint64_t end, std::uint8_t channels = 0) {
@@ -49,7 +50,7 @@ audio::AudioBuffer piece(Samples channels, std::uint32_t rate = 48000) {
     return *audio::AudioBuffer::create(rate, std::move(channels));
 }
 
-using Edit = std::function<std::expected<Selection, std::string>(document::File&)>;
+using Edit = std::function<std::expected<Selection, std::string>(session::document::File&)>;
 
 struct EditCase {
     const char* name;
@@ -63,21 +64,23 @@ struct EditCase {
 const audio::AudioBuffer STEREO_PIECE = piece({{-1, -2}, {-3, -4}});
 
 Edit crop(Selection selection) {
-    return [selection](document::File& file) { return audio_edits::File::crop(file, selection); };
+    return [selection](session::document::File& file) {
+        return audio_edits::File::crop(file, selection);
+    };
 }
 Edit removal(Selection selection) {
-    return [selection](document::File& file) {
+    return [selection](session::document::File& file) {
         return audio_edits::File::remove_range(file, selection);
     };
 }
 Edit silence(Selection selection) {
-    return [selection](document::File& file) {
+    return [selection](session::document::File& file) {
         return audio_edits::File::silence_range(file, selection);
     };
 }
 Edit paste(std::uint64_t start, std::uint64_t end, audio::AudioBuffer clip,
            audio_edits::PasteMode mode) {
-    return [=](document::File& file) {
+    return [=](session::document::File& file) {
         return audio_edits::File::insert_or_mix(file, start, end, clip, mode);
     };
 }
@@ -182,13 +185,13 @@ class EditTable : public ::testing::TestWithParam<EditCase> {};
 // step it commits is undone to the very state before.
 TEST_P(EditTable, GivesTheSamplesAndSelectionAndUndoesToTheEarlierState) {
     const EditCase& c = GetParam();
-    const document::Document original(file_of(counting(c.channels, 6)));
+    const session::document::Document original(file_of(counting(c.channels, 6)));
     OpenDocument document(original, std::nullopt, "six", OpenDocument::standard_size_of());
     const auto* committed = document.history.audio_file();
-    const document::SharedAudio committed_audio = committed->audio;
+    const session::document::SharedAudio committed_audio = committed->audio;
 
-    document::Document state = document.history.current_state();
-    auto& file = std::get<document::File>(state.content);
+    session::document::Document state = document.history.current_state();
+    auto& file = std::get<session::document::File>(state.content);
     const auto selection = c.edit(file);
     ASSERT_TRUE(selection) << selection.error();
     EXPECT_EQ(file.audio->buffer().channels(), c.expected);
@@ -214,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(FileEdits, EditTable, ::testing::ValuesIn(EDIT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileEdits, EditsThatChangeNothingKeepTheSameAudio) {
-    document::File file = file_of(counting(2, 6));
+    session::document::File file = file_of(counting(2, 6));
     const auto before = file.audio;
     (void)audio_edits::File::crop(file, range(2, 2));
     ASSERT_TRUE(audio_edits::File::remove_range(file, range(5, 1)));
@@ -222,7 +225,7 @@ TEST(FileEdits, EditsThatChangeNothingKeepTheSameAudio) {
 }
 
 TEST(FileEdits, PastingIntoFourChannelsAPieceOfAnotherCountFails) {
-    document::File file = file_of(counting(4, 6));
+    session::document::File file = file_of(counting(4, 6));
     const auto before = file.audio;
     const auto pasted =
         audio_edits::File::insert_or_mix(file, 0, 0, STEREO_PIECE, audio_edits::PasteMode::Insert);
@@ -231,7 +234,7 @@ TEST(FileEdits, PastingIntoFourChannelsAPieceOfAnotherCountFails) {
 }
 
 TEST(FileEdits, APieceOfAnotherRateIsResampledAndItsNewLengthSelected) {
-    document::File file = file_of(Samples(2, std::vector<float>(4800, 0.0f)));
+    session::document::File file = file_of(Samples(2, std::vector<float>(4800, 0.0f)));
     const Samples second_at_44100(2, std::vector<float>(44100, 0.5f));
     const auto pasted = audio_edits::File::insert_or_mix(
         file, 100, 100, piece(second_at_44100, 44100), audio_edits::PasteMode::Insert);
@@ -247,7 +250,7 @@ TEST(FileEdits, APieceOfAnotherRateIsResampledAndItsNewLengthSelected) {
 }
 
 TEST(FileEdits, MixPastingThreeSecondsOneSecondBeforeTheEndOfTwoGivesFour) {
-    document::File file = file_of(Samples(1, std::vector<float>(2 * 48000, 0.25f)));
+    session::document::File file = file_of(Samples(1, std::vector<float>(2 * 48000, 0.25f)));
     const auto pasted = audio_edits::File::insert_or_mix(
         file, 48000, 48000, piece(Samples(1, std::vector<float>(3 * 48000, 0.5f))),
         audio_edits::PasteMode::Mix);
@@ -297,7 +300,7 @@ class MarkerTable : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(MarkerTable, FollowsTheReplacedFrames) {
     const MarkerCase& c = GetParam();
-    document::File file = file_of(counting(1, 4), {marker("m", c.start, c.length)});
+    session::document::File file = file_of(counting(1, 4), {marker("m", c.start, c.length)});
     audio_edits::shift_markers(file, c.range_start, c.range_end, c.inserted);
     if (!c.after) {
         EXPECT_TRUE(file.markers->empty());
@@ -312,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(FileEdits, MarkerTable, ::testing::ValuesIn(MARKER_CASE
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileEdits, CropKeepsTheMarkersInsideAndMovesThemToTheNewStart) {
-    document::File file =
+    session::document::File file =
         file_of(Samples(1, std::vector<float>(5000)), {marker("in", 1500), marker("tail", 4000)});
     const Selection selected = audio_edits::File::crop(file, range(1000, 3000));
     EXPECT_EQ(selected.start, 0u);
@@ -323,7 +326,8 @@ TEST(FileEdits, CropKeepsTheMarkersInsideAndMovesThemToTheNewStart) {
 }
 
 TEST(FileEdits, UnchangedMarkersStayShared) {
-    document::File file = file_of(counting(1, 4), {marker("early", 5), marker("late", 500)});
+    session::document::File file =
+        file_of(counting(1, 4), {marker("early", 5), marker("late", 500)});
     const session::Shared<session::Marker> early = (*file.markers)[0];
     const session::SharedList<session::Marker> before = file.markers;
     audio_edits::shift_markers(file, 100, 200, 0);

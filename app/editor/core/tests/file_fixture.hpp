@@ -19,7 +19,7 @@ struct ScratchDataHome {
     ScratchDataHome() { environment.set("XDG_DATA_HOME", scratch.path() / "share"); }
 
     base::testing_support::ScratchFolder scratch;
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
 };
 
 struct FileEditorFixture : ScratchDataHome, EditorFixture {

@@ -26,7 +26,7 @@ constexpr std::uint32_t RATE = 48000;
 
 // Ten seconds of speech over mains hum at `hum_hz` (none for 0), with three
 // clicks and one loud peak near full scale.
-document::SharedAudio recording(double hum_hz, std::size_t channels = 1) {
+session::document::SharedAudio recording(double hum_hz, std::size_t channels = 1) {
     const audio::AudioBuffer voice = *dsp::synth_voice(10.0, 140.0f, 7);
     std::vector<float> samples(voice.channel(0).begin(), voice.channel(0).end());
     for (std::size_t i = 0; i < samples.size() && hum_hz > 0.0; ++i) {
@@ -41,8 +41,8 @@ document::SharedAudio recording(double hum_hz, std::size_t channels = 1) {
         samples[i] = 0.98f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 *
                                                          static_cast<double>(i) / RATE));
     }
-    return *document::AudioData::create(RATE,
-                                        audio::AudioBuffer::Channels(channels, std::move(samples)));
+    return *session::document::AudioData::create(
+        RATE, audio::AudioBuffer::Channels(channels, std::move(samples)));
 }
 
 // The repair's rack as the table gives it, written out here so that the
@@ -83,7 +83,7 @@ TEST(FixRecording, TheChainHasTheTablesItemsInOrder) {
 
 TEST(FixRecording, ARecordingWithHumClicksAndAPeakIsRepairedInOneStep) {
     JobFixture fx;
-    const document::SharedAudio original = recording(50.0);
+    const session::document::SharedAudio original = recording(50.0);
     fx.open(original);
     fx.update([](Editor& editor, EditorContext& cx) { editor.fix_recording(cx, 1); });
     EXPECT_EQ(fx.active().jobs.busy_label, texts::FIX_RECORDING);
@@ -101,7 +101,7 @@ TEST(FixRecording, ARecordingWithHumClicksAndAPeakIsRepairedInOneStep) {
     EXPECT_EQ(fx.active().history.current_step().label.text(), texts::FIX_RECORDING);
 
     // Exactly the table's chain, in its order, over the whole file.
-    document::File by_hand{original, session::into_shared<session::Marker>({})};
+    session::document::File by_hand{original, session::into_shared<session::Marker>({})};
     const auto items = expected_chain(true, -16, -1);
     ASSERT_TRUE(audio_edits::replace_range(by_hand, {}, effects::chain_from_params(items), {}));
     const audio::AudioBuffer& repaired = fx.active_audio();
@@ -118,7 +118,7 @@ TEST(FixRecording, ARecordingWithHumClicksAndAPeakIsRepairedInOneStep) {
 
 TEST(FixRecording, WithoutHumTheToastIsThePlainOneAndOnlyTheMaskedChannelChanges) {
     JobFixture fx;
-    const document::SharedAudio original = recording(0.0, 2);
+    const session::document::SharedAudio original = recording(0.0, 2);
     fx.open(original);
     fx.select({.start = 100, .end = 200, .channels = 0b01});
     fx.update([](Editor& editor, EditorContext& cx) { editor.fix_recording(cx, 2); });

@@ -109,17 +109,18 @@ const Case CASES[] = {
      {1, 0, std::nullopt, 2, 2}},
 };
 
-document::SharedAudio shared_audio() {
-    static const document::SharedAudio AUDIO = steady_audio(1, 64);
+session::document::SharedAudio shared_audio() {
+    static const session::document::SharedAudio AUDIO = steady_audio(1, 64);
     return AUDIO;
 }
 
-document::Document state(std::uint64_t value, std::uint64_t size) {
+session::document::Document state(std::uint64_t value, std::uint64_t size) {
     return file_with_markers(shared_audio(), {value}, size);
 }
 
-std::uint64_t marker_length(const document::Document& state, const document::Document*) {
-    return std::get<document::File>(state.content).markers.get().front()->length;
+std::uint64_t marker_length(const session::document::Document& state,
+                            const session::document::Document*) {
+    return std::get<session::document::File>(state.content).markers.get().front()->length;
 }
 
 OpenDocument opened() {

@@ -19,8 +19,8 @@ struct InsertFixture : testing::FileEditorFixture {
     InsertFixture() {
         update([](Editor& e, EditorContext& cx) {
             e.push_document(cx,
-                            OpenDocument(document::Document(session::Session(48000)), std::nullopt,
-                                         "session", OpenDocument::standard_size_of()),
+                            OpenDocument(session::document::Document(session::Session(48000)),
+                                         std::nullopt, "session", OpenDocument::standard_size_of()),
                             OpenDocument::NO_TASK);
         });
         log->clear();
@@ -92,8 +92,8 @@ TEST(InsertAudio, ASwitchMeanwhileDropsTheFileAndAnUnreadableOneIsTold) {
     fx.update([&](Editor& e, EditorContext& cx) {
         e.add_files_to_session(cx, voice, std::nullopt, Editor::AtStart::No);
         e.push_document(cx,
-                        OpenDocument(document::Document(session::Session(44100)), std::nullopt,
-                                     "other", OpenDocument::standard_size_of()),
+                        OpenDocument(session::document::Document(session::Session(44100)),
+                                     std::nullopt, "other", OpenDocument::standard_size_of()),
                         OpenDocument::NO_TASK);
     });
     fx.app.run_until_parked();

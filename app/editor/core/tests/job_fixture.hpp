@@ -13,7 +13,7 @@ namespace sound_app::editor::testing {
 struct JobFixture : EditorFixture {
     JobFixture() : EditorFixture(fw::testing::BackgroundMode::Held) {}
 
-    void open(document::Document state) {
+    void open(session::document::Document state) {
         update([&](Editor& editor, EditorContext& cx) {
             editor.push_document(cx,
                                  OpenDocument(std::move(state), std::nullopt, "take",
@@ -21,7 +21,7 @@ struct JobFixture : EditorFixture {
                                  OpenDocument::NO_TASK);
         });
     }
-    void open(const document::SharedAudio& audio) { open(file_with_markers(audio, {})); }
+    void open(const session::document::SharedAudio& audio) { open(file_with_markers(audio, {})); }
 
     void select(Selection selection) {
         update([&](Editor& editor, EditorContext& cx) { editor.select(cx, std::move(selection)); });

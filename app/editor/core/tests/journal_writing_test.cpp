@@ -23,7 +23,7 @@ using testing::file_with_markers;
 using testing::steady_audio;
 
 // The file after `n` edits: one more marker each.
-document::Document after_edits(int n) {
+session::document::Document after_edits(int n) {
     std::vector<std::uint64_t> starts;
     for (int i = 1; i <= n; ++i) {
         starts.push_back(static_cast<std::uint64_t>(i) * 100);
@@ -90,7 +90,7 @@ TEST(JournalTiming, ThirtySecondsAfterTheFirstChangeAndOneQuietSecond) {
     }
     EXPECT_EQ(fs::last_write_time(fx.state_file()), since);
     fx.app.advance_clock(1100ms);
-    const auto read = journal::read_state(fx.journal_folder() / "1.journal");
+    const auto read = project::journal::read_state(fx.journal_folder() / "1.journal");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->document, after_edits(79));
 }
@@ -106,11 +106,13 @@ TEST(JournalTiming, OneWriteAtATimeAndAnEditDuringItIsWrittenNext) {
         e.active_document()->journal.write_in_flight = true;
     });
     fx.app.advance_clock(31s);
-    EXPECT_EQ(journal::read_state(fx.journal_folder() / "1.journal")->document, after_edits(1));
+    EXPECT_EQ(project::journal::read_state(fx.journal_folder() / "1.journal")->document,
+              after_edits(1));
     fx.update(
         [](Editor& e, EditorContext&) { e.active_document()->journal.write_in_flight = false; });
     fx.app.advance_clock(100ms);
-    EXPECT_EQ(journal::read_state(fx.journal_folder() / "1.journal")->document, after_edits(2));
+    EXPECT_EQ(project::journal::read_state(fx.journal_folder() / "1.journal")->document,
+              after_edits(2));
 }
 
 TEST(JournalTiming, ASaveAfterTheWriteRemovesTheEntryAndDeclinedChangesAreNotWritten) {
@@ -204,7 +206,8 @@ enum class LastMove : std::uint8_t { Edit, UndoAll };
     {
         Fixture fx;
         fx.update([](Editor& e, EditorContext&) {
-            e.services.journal = std::make_unique<RecoveryJournal>(*journal::recovery_session());
+            e.services.journal =
+                std::make_unique<RecoveryJournal>(*project::journal::recovery_session());
         });
         for (int n = 1; n <= 2; ++n) {
             fx.edit(n);
@@ -260,7 +263,7 @@ TEST(JournalRecovery, AKilledEditorsLastJournaledStateIsFoundAtTheNextStart) {
     const auto entries = services::journal::scan_sessions(root);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].record.name, "take");
-    const auto recovered = journal::read_state(entries[0].state);
+    const auto recovered = project::journal::read_state(entries[0].state);
     ASSERT_TRUE(recovered) << recovered.error().debug_text();
     EXPECT_EQ(recovered->document, after_edits(2));
 
@@ -291,9 +294,10 @@ TEST(JournalRecovery, DecideLaterKeepsTheEntriesAndThrowAwayRemovesThem) {
     const fs::path session = scratch.path() / "recovery" / "0123456789abcdef";
     fs::create_directories(session);
     {
-        auto folder = journal::open_in(session, 4);
+        auto folder = project::journal::open_in(session, 4);
         ASSERT_TRUE(folder);
-        ASSERT_TRUE(journal::write_state(*folder, after_edits(1).to_json(project::Manifest{})));
+        ASSERT_TRUE(project::journal::write_state(
+            *folder, after_edits(1).to_json(session::package::Manifest{})));
         ASSERT_TRUE(services::journal::write_info_in(session, 4,
                                                      {.name = "A", .original = {}, .saved_at = 1}));
     }

@@ -40,8 +40,8 @@ struct ProjectFixture : testing::JobFixture {
         update([&](Editor& e, EditorContext& cx) {
             e.push_document(
                 cx,
-                OpenDocument(document::Document(std::move(session)), project() / "show.zsound",
-                             "show", OpenDocument::standard_size_of()),
+                OpenDocument(session::document::Document(std::move(session)),
+                             project() / "show.zsound", "show", OpenDocument::standard_size_of()),
                 OpenDocument::NO_TASK);
             if (after) {
                 after(*e.active_document());
@@ -115,7 +115,7 @@ TEST(MediaSearch, AResultForADocumentNoLongerInFrontIsDropped) {
     SearchFixture fx;
     fs::rename(fx.project() / "voice.wav", fx.project() / "moved.wav");
     fx.update([](Editor& e, EditorContext& cx) { e.locate_missing_media(cx); });
-    fx.open(document::Document(session::Session(48000)));
+    fx.open(session::document::Document(session::Session(48000)));
     fx.run_jobs();
     EXPECT_EQ(fx.app.prompts().pending(), 0u);
     fx.update([](Editor& e, EditorContext& cx) { e.activate_document(cx, 0); });

@@ -20,10 +20,11 @@ struct MixFixture : JobFixture {
         session.markers =
             session::into_shared<session::Marker>({{"late", 24'000, 0, ""}, {"early", 100, 0, ""}});
         update([&](Editor& editor, EditorContext& cx) {
-            editor.push_document(cx,
-                                 OpenDocument(document::Document(std::move(session)), std::nullopt,
-                                              "Episode.zsound", OpenDocument::standard_size_of()),
-                                 OpenDocument::NO_TASK);
+            editor.push_document(
+                cx,
+                OpenDocument(session::document::Document(std::move(session)), std::nullopt,
+                             "Episode.zsound", OpenDocument::standard_size_of()),
+                OpenDocument::NO_TASK);
         });
     }
 };
@@ -48,7 +49,7 @@ TEST(MixToFile, TheMixOpensAsANewUnsavedFileWithTheSessionsMarkers) {
     const OpenDocument& mix = f.active();
     EXPECT_EQ(mix.display_name, "Episode");
     EXPECT_FALSE(mix.history.is_at_saved_step());
-    const document::File* file = mix.history.audio_file();
+    const session::document::File* file = mix.history.audio_file();
     ASSERT_NE(file, nullptr);
     EXPECT_GE(file->audio->frames(), 48'000U);
     EXPECT_GT(std::abs(file->audio->buffer().channel(0)[1'000]), 0.1f);

@@ -44,23 +44,24 @@ void make_tone(const fs::path& path) {
 }
 
 // The file's audio at half its level, a marker where the format keeps one.
-document::Document edited(const document::Document& state) {
-    const auto& file = std::get<document::File>(state.content);
+session::document::Document edited(const session::document::Document& state) {
+    const auto& file = std::get<session::document::File>(state.content);
     auto channels = file.audio->buffer().channels();
     for (auto& channel : channels) {
         for (float& sample : channel) {
             sample *= 0.5f;
         }
     }
-    document::Document next = state;
-    auto& changed = std::get<document::File>(next.content);
-    changed.audio = *document::AudioData::create(file.audio->sample_rate(), std::move(channels));
+    session::document::Document next = state;
+    auto& changed = std::get<session::document::File>(next.content);
+    changed.audio =
+        *session::document::AudioData::create(file.audio->sample_rate(), std::move(channels));
     changed.markers = session::into_shared(std::vector<session::Marker>{{"Chorus", 4410, 0, ""}});
     return next;
 }
 
-float largest_difference(const document::SharedAudio& a, const document::SharedAudio& b,
-                         std::size_t skip) {
+float largest_difference(const session::document::SharedAudio& a,
+                         const session::document::SharedAudio& b, std::size_t skip) {
     float largest = 0.0f;
     for (std::size_t c = 0; c < a->channel_count(); ++c) {
         const auto x = a->buffer().channel(c);
@@ -108,7 +109,7 @@ TEST(OpenSave, EachFormatRoundTripsThroughOpenEditSaveAndReopen) {
         SCOPED_TRACE(c.name);
         const fs::path path = scratch.path() / c.name;
         make_tone(path);
-        std::optional<document::Document> expected;
+        std::optional<session::document::Document> expected;
         SourceFormat format;
         {
             Fixture fx;
@@ -147,13 +148,13 @@ TEST(OpenSave, EachFormatRoundTripsThroughOpenEditSaveAndReopen) {
         again.open(path);
         ASSERT_EQ(again.read().documents.size(), 1u);
         const auto& reopened = again.active().history.current_state();
-        const auto& want = std::get<document::File>(expected->content);
-        const auto& got = std::get<document::File>(reopened.content);
+        const auto& want = std::get<session::document::File>(expected->content);
+        const auto& got = std::get<session::document::File>(reopened.content);
         EXPECT_EQ(got.audio->sample_rate(), want.audio->sample_rate());
         EXPECT_EQ(got.audio->channel_count(), want.audio->channel_count());
         if (c.keeps_tags) {
-            EXPECT_EQ(document::read_tags(reopened.extra, "title"), "Song");
-            EXPECT_EQ(document::read_tags(reopened.extra, "artist"), "Band");
+            EXPECT_EQ(session::document::read_tags(reopened.extra, "title"), "Song");
+            EXPECT_EQ(session::document::read_tags(reopened.extra, "artist"), "Band");
         }
         EXPECT_EQ(again.active().source_format, format);
         if (c.lossy) {
@@ -200,7 +201,7 @@ TEST(OpenSave, AFileBecomesASessionThatSavesAsAProjectWithRelativeMedia) {
 
 TEST(OpenSave, ASavedSessionReopensEqual) {
     const base::testing_support::ScratchFolder scratch;
-    std::optional<document::Document> saved;
+    std::optional<session::document::Document> saved;
     const fs::path project = scratch.path() / "show.zsound";
     {
         Fixture fx;
@@ -472,9 +473,9 @@ TEST(OpenSave, AProjectKeepsWhatItHeldBesideTheDocumentWhenSavedAgain) {
     const base::testing_support::ScratchFolder scratch;
     const fs::path path = scratch.path() / "kept.zsound";
     {
-        const document::Document state(session::Session::with_track_count(
+        const session::document::Document state(session::Session::with_track_count(
             48000, 2, {"Voice", "Music", "Sound effects", "Track {n}"}));
-        project::Package package = state.to_json(project::Manifest{});
+        session::package::Package package = state.to_json(session::package::Manifest{});
         const std::string note = "made elsewhere";
         package.foreign["extras/notes.txt"] =
             std::vector<std::byte>(reinterpret_cast<const std::byte*>(note.data()),

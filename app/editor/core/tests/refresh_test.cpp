@@ -39,13 +39,13 @@ struct Fixture : EditorFixture {
         update([&](Editor& editor, EditorContext& cx) {
             editor.push_document(
                 cx,
-                OpenDocument(document::Document(std::move(session)), "/music/show.zsound", "show",
-                             OpenDocument::standard_size_of()),
+                OpenDocument(session::document::Document(std::move(session)), "/music/show.zsound",
+                             "show", OpenDocument::standard_size_of()),
                 OpenDocument::NO_TASK);
         });
     }
     const OpenDocument& active() const { return *read().active_document(); }
-    void commit_state(document::Document state) {
+    void commit_state(session::document::Document state) {
         update([&](Editor& editor, EditorContext& cx) {
             ASSERT_TRUE(editor.active_document()->commit(
                 "Edit", std::move(state), editor.active_document()->selection, app.now()));
@@ -166,7 +166,8 @@ TEST(Peaks, AMarkerUndoKeepsTheAudioSoNoPeaksJobStarts) {
     Fixture fx;
     fx.open_file(1000);
     EXPECT_EQ(*fx.log, (Log{"file peaks 1 of 1000"}));
-    const auto opened = std::get<document::File>(fx.active().history.current_state().content).audio;
+    const auto opened =
+        std::get<session::document::File>(fx.active().history.current_state().content).audio;
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.store_file_peaks(cx, 1, opened, nullptr);
     });
@@ -178,7 +179,8 @@ TEST(Peaks, AMarkerUndoKeepsTheAudioSoNoPeaksJobStarts) {
 TEST(Peaks, UndoingAnAudioEditBringsBackAudioThatNeedsOneJob) {
     Fixture fx;
     fx.open_file(1000);
-    const auto opened = std::get<document::File>(fx.active().history.current_state().content).audio;
+    const auto opened =
+        std::get<session::document::File>(fx.active().history.current_state().content).audio;
     const auto louder = steady_audio(1, 800, 0.5f);
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.store_file_peaks(cx, 1, opened, nullptr);

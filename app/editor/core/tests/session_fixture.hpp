@@ -49,10 +49,11 @@ inline session::Session session_of(const std::vector<std::vector<ClipSpec>>& tra
 struct SessionFixture : EditorFixture {
     explicit SessionFixture(session::Session session) {
         update([&](Editor& editor, EditorContext& cx) {
-            editor.push_document(cx,
-                                 OpenDocument(document::Document(std::move(session)), std::nullopt,
-                                              "session", OpenDocument::standard_size_of()),
-                                 OpenDocument::NO_TASK);
+            editor.push_document(
+                cx,
+                OpenDocument(session::document::Document(std::move(session)), std::nullopt,
+                             "session", OpenDocument::standard_size_of()),
+                OpenDocument::NO_TASK);
             editor.active_document()->view.frames_per_pixel = 100.0;
         });
         log->clear();

@@ -74,7 +74,7 @@ class ClipMoves : public ::testing::TestWithParam<MoveCase> {};
 TEST_P(ClipMoves, PlaceTheClipAndUndoToTheSameSharedState) {
     const MoveCase& c = GetParam();
     SessionFixture fx(session_of({{{0, 1000}, {5000, 1000}}, {{2000, 1000}}}));
-    const document::Document before = fx.document().history.current_state();
+    const session::document::Document before = fx.document().history.current_state();
     const std::uint64_t moved = fx.clip_id(0, 0);
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.move_clip(cx, texts::MOVE_CLIP, moved, c.target_track, c.new_start);
@@ -362,7 +362,7 @@ TEST(SessionEdits, AutomationPointsStayBetweenTheirNeighboursAndInTheirRange) {
                    {200, 0.0f, session::Curve::Hold},
                    {300, 0.0f, session::Curve::Linear}};
     SessionFixture fx(std::move(session));
-    const automation::Target volume{};
+    const session::automation::Target volume{};
     fx.update([&](Editor& editor, EditorContext& cx) {
         editor.move_automation_point(cx, texts::VOLUME_POINT, volume, 1, 1, 5000, 20.0f);
     });

@@ -33,7 +33,7 @@ TEST(ViewModes, AFileToTheMixViewAndBackKeepsItsAudioMarkersAndHistory) {
     Fixture fx;
     // An edit saved: two steps, the second saved.
     auto marked = fx.active().history.current_state();
-    std::get<document::File>(marked.content).markers =
+    std::get<session::document::File>(marked.content).markers =
         session::into_shared(std::vector<session::Marker>{{"Take", 441, 0, ""}});
     ASSERT_TRUE(fx.active().commit("Marker", marked, {}, fx.app.now()));
     fx.update([&](Editor& e, EditorContext& cx) {
@@ -70,7 +70,7 @@ TEST(ViewModes, AFileToTheMixViewAndBackKeepsItsAudioMarkersAndHistory) {
     const OpenDocument& back = fx.read().documents[0];
     EXPECT_EQ(back.history.audio_file()->audio->serial(), serial);
     EXPECT_EQ(*back.history.audio_file()->markers,
-              *std::get<document::File>(marked.content).markers);
+              *std::get<session::document::File>(marked.content).markers);
     EXPECT_EQ(back.history.steps().size(), 2u);
     EXPECT_TRUE(back.history.can_undo());
 }
@@ -78,7 +78,7 @@ TEST(ViewModes, AFileToTheMixViewAndBackKeepsItsAudioMarkersAndHistory) {
 TEST(ViewModes, AnEditedFileIsNotAddedAndTheWaveViewNeedsAFile) {
     Fixture fx;
     auto marked = fx.active().history.current_state();
-    std::get<document::File>(marked.content).markers =
+    std::get<session::document::File>(marked.content).markers =
         session::into_shared(std::vector<session::Marker>{{"Take", 441, 0, ""}});
     ASSERT_TRUE(fx.active().commit("Marker", marked, {}, fx.app.now()));
     fx.run(&Editor::open_as_session);
@@ -149,7 +149,7 @@ TEST(MediaLinks, AMovedFileIsFoundBelowTheProjectAndOtherAudioIsRefused) {
     session.intern_media(*media);
     session.add_clip(0, 1, "voice", 0, 44100);
     fx.update([&](Editor& e, EditorContext& cx) {
-        OpenDocument document(document::Document(std::move(session)), project, "show",
+        OpenDocument document(session::document::Document(std::move(session)), project, "show",
                               OpenDocument::standard_size_of());
         e.push_document(cx, std::move(document), OpenDocument::NO_TASK);
         e.active_document()->caches.failed_media = {1};

@@ -11,13 +11,13 @@
 namespace sound_app::editor::sheets {
 namespace {
 
-document::Picture png(std::size_t size) {
+session::document::Picture png(std::size_t size) {
     auto bytes = std::make_shared<std::vector<std::byte>>(size, std::byte{1});
     const unsigned char head[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     for (std::size_t i = 0; i < 8; ++i) {
         (*bytes)[i] = std::byte{head[i]};
     }
-    return *document::Picture::from_bytes(std::move(bytes));
+    return *session::document::Picture::from_bytes(std::move(bytes));
 }
 
 class InfoSheetTest : public testing::SheetTest {
@@ -28,7 +28,9 @@ protected:
             read.push_back(path);
             return path == "good.png" ? std::optional(png(100)) : std::nullopt;
         };
-        hooks->preview = [](const document::Picture&) { return std::optional<fw::Image>(); };
+        hooks->preview = [](const session::document::Picture&) {
+            return std::optional<fw::Image>();
+        };
         hooks->cover_refused = [this](fw::App&) { ++refusals; };
         open_info_sheet(std::move(start), std::move(hooks), window.window(), harness.app(),
                         [this](fw::Window& w, fw::App& a, const InfoSheetValues& values) {
@@ -75,7 +77,7 @@ TEST_F(InfoSheetTest, OpensOnTheTagsWithTheTitleFocusedAndHandsTrimmedTexts) {
 }
 
 TEST_F(InfoSheetTest, AChosenCoverIsShownAndHandedOnARefusedOneKeepsTheOld) {
-    const document::Picture old = png(50);
+    const session::document::Picture old = png(50);
     open({.title = "", .artist = "", .album = "", .comment = "", .cover = old});
     EXPECT_TRUE(shows("info-cover-remove"));
     choose("big.gif");

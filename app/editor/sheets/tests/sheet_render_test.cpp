@@ -190,9 +190,9 @@ TEST_F(SheetRenders, ConvertSheetInGerman) {
 std::shared_ptr<InfoSheetHooks> preview_hooks() {
     auto hooks = std::make_shared<InfoSheetHooks>();
     hooks->read_cover = [](const std::filesystem::path&) {
-        return std::optional<document::Picture>();
+        return std::optional<session::document::Picture>();
     };
-    hooks->preview = [](const document::Picture&) {
+    hooks->preview = [](const session::document::Picture&) {
         constexpr std::uint32_t side = 16;
         std::vector<std::uint8_t> pixels(side * side * 4);
         for (std::uint32_t i = 0; i < side * side; ++i) {
@@ -209,19 +209,19 @@ std::shared_ptr<InfoSheetHooks> preview_hooks() {
     return hooks;
 }
 
-document::Picture any_png() {
+session::document::Picture any_png() {
     auto bytes = std::make_shared<std::vector<std::byte>>(16, std::byte{0});
     const unsigned char head[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     for (std::size_t i = 0; i < 8; ++i) {
         (*bytes)[i] = std::byte{head[i]};
     }
-    return *document::Picture::from_bytes(std::move(bytes));
+    return *session::document::Picture::from_bytes(std::move(bytes));
 }
 
 TEST_F(SheetRenders, InfoSheet) {
     const struct {
         const char* state;
-        std::optional<document::Picture> cover;
+        std::optional<session::document::Picture> cover;
     } cases[] = {{"empty", std::nullopt}, {"cover", any_png()}};
     for (const auto& c : cases) {
         ui::testing::ViewWindow window = open_window();

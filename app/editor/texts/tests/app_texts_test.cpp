@@ -33,8 +33,8 @@ TEST(Families, EditorRecordsReachTheSameLanguage) {
 }
 
 TEST_F(TextsTest, EditorSentencesAreTheEditorCoresWording) {
-    const document::CheckTexts editor = sound_app::editor::texts::check_texts();
-    const document::CheckTexts ours = check_texts();
+    const session::document::CheckTexts editor = sound_app::editor::texts::check_texts();
+    const session::document::CheckTexts ours = check_texts();
     EXPECT_EQ(ours.rack_full, editor.rack_full);
     EXPECT_EQ(ours.too_big, editor.too_big);
     EXPECT_EQ(AppTexts::current().opened, sound_app::editor::texts::OPENED);

@@ -95,7 +95,7 @@ const FileAnalysis* whole_file_analysis(const OpenDocument& document, std::uint6
     return analysis.get();
 }
 
-fw::AnyElement file_page(const OpenDocument& document, const document::File& file,
+fw::AnyElement file_page(const OpenDocument& document, const session::document::File& file,
                          const EditorRef& handle, fw::Window& window, fw::App& app) {
     const panels::PanelTexts& t = panels::PanelTexts::current();
     const ui::palette::Palette& palette = ui::palette::current(app);
@@ -223,7 +223,7 @@ fw::AnyElement fixes_page(const Editor& editor, const EditorRef& handle, fw::Win
                           fw::App& app) {
     const OpenDocument* document = editor.active_document();
     if (document != nullptr) {
-        if (const document::File* file = document->history.audio_file()) {
+        if (const session::document::File* file = document->history.audio_file()) {
             return file_page(*document, *file, handle, window, app);
         }
         if (const session::Session* session = document->history.session()) {

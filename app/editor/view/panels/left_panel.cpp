@@ -159,7 +159,7 @@ std::uint64_t document_frames(const OpenDocument& document) {
     if (const session::Session* session = document.history.session()) {
         return session::Session::end_frame(session->tracks);
     }
-    const document::File* file = document.history.audio_file();
+    const session::document::File* file = document.history.audio_file();
     return file != nullptr ? file->audio->frames() : 0;
 }
 

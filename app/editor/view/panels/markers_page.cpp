@@ -30,7 +30,7 @@ std::vector<session::Marker> markers_of(const OpenDocument& document) {
     const session::SharedList<session::Marker>* list = nullptr;
     if (const session::Session* session = document.history.session()) {
         list = &session->markers;
-    } else if (const document::File* file = document.history.audio_file()) {
+    } else if (const session::document::File* file = document.history.audio_file()) {
         list = &file->markers;
     }
     if (list != nullptr) {

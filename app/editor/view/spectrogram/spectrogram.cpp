@@ -398,7 +398,7 @@ bool is_complete(const State& state, const View& view) {
 }
 
 fw::Image document_image(fw::App& app, std::uint64_t owner, Identity identity,
-                         const document::SharedAudio& audio, const View& view) {
+                         const session::document::SharedAudio& audio, const View& view) {
     Global& global = app.default_global<Global>();
     global.released.clear();  // the images let go last frame
     // Only the shown document keeps its tiles, so documents shown before

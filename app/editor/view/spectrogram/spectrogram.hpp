@@ -179,6 +179,6 @@ struct Global {
 // background for missing tiles of `audio` (results go into the state and
 // ask the registered editor for a new frame) and builds the image.
 fw::Image document_image(fw::App& app, std::uint64_t owner, Identity identity,
-                         const document::SharedAudio& audio, const View& view);
+                         const session::document::SharedAudio& audio, const View& view);
 
 }  // namespace sound_app::editor::view::spectrogram

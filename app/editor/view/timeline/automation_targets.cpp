@@ -27,9 +27,10 @@ std::optional<std::uint64_t> index_of_key(const session::Effect& effect, std::st
 
 }  // namespace
 
-std::vector<automation::Target> targets_of(std::span<const session::Insert> inserts) {
-    std::vector<automation::Target> targets{{.kind = automation::TargetKind::Volume},
-                                            {.kind = automation::TargetKind::Pan}};
+std::vector<session::automation::Target> targets_of(std::span<const session::Insert> inserts) {
+    std::vector<session::automation::Target> targets{
+        {.kind = session::automation::TargetKind::Volume},
+        {.kind = session::automation::TargetKind::Pan}};
     for (std::size_t i = 0; i < inserts.size(); ++i) {
         const session::Effect& effect = inserts[i].effect;
         std::size_t occurrence = 0;
@@ -42,7 +43,7 @@ std::vector<automation::Target> targets_of(std::span<const session::Insert> inse
             }
             const std::optional<std::uint64_t> j = index_of_key(effect, row.key);
             if (j && effect.param_range(*j)) {
-                targets.push_back({.kind = automation::TargetKind::EffectParameter,
+                targets.push_back({.kind = session::automation::TargetKind::EffectParameter,
                                    .effect_kind = effect.index(),
                                    .occurrence = occurrence,
                                    .parameter = *j});
@@ -53,17 +54,17 @@ std::vector<automation::Target> targets_of(std::span<const session::Insert> inse
 }
 
 std::string parameter_label(std::span<const session::Insert> inserts,
-                            const automation::Target& target) {
+                            const session::automation::Target& target) {
     using timeline::TimelineTexts;
     switch (target.kind) {
-        case automation::TargetKind::Volume:
+        case session::automation::TargetKind::Volume:
             return std::string(TimelineTexts::current().volume_over_time);
-        case automation::TargetKind::Pan:
+        case session::automation::TargetKind::Pan:
             return std::string(TimelineTexts::current().pan_over_time);
-        case automation::TargetKind::EffectParameter:
+        case session::automation::TargetKind::EffectParameter:
             break;
     }
-    const std::optional<std::size_t> index = automation::find_insert(inserts, target);
+    const std::optional<std::size_t> index = session::automation::find_insert(inserts, target);
     if (!index) {
         return {};
     }

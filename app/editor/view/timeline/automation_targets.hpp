@@ -16,13 +16,13 @@ namespace sound_app::editor::view::timeline::automation_targets {
 // Volume, pan, then for each insert in order the parameters of its kind's
 // rows that are ranges (switches and choices are not offered), whether the
 // insert is on or not.
-std::vector<automation::Target> targets_of(std::span<const session::Insert> inserts);
+std::vector<session::automation::Target> targets_of(std::span<const session::Insert> inserts);
 
 // "Volume over time", "Left and right over time", or the effect kind's name
 // and the row's label ("Even out volume: Threshold") in the current
 // language; empty for an effect parameter whose insert or row is gone.
 std::string parameter_label(std::span<const session::Insert> inserts,
-                            const automation::Target& target);
+                            const session::automation::Target& target);
 
 }  // namespace sound_app::editor::view::timeline::automation_targets
 

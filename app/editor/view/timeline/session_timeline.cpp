@@ -389,21 +389,22 @@ struct Painter {
                                   y + 12, 0, std::string(TimelineTexts::current().recording)});
     }
 
-    void strip(const session::Track& track, const automation::Target& target, float y,
+    void strip(const session::Track& track, const session::automation::Target& target, float y,
                fw::Hsla colour) {
         const float ys = y + LANE_HEIGHT;
         quad(HEADER_WIDTH, ys, lane_width, STRIP_HEIGHT, in.colours.lane_inset);
-        const automation::ValueRange range = automation::value_range(track.inserts, target);
+        const session::automation::ValueRange range =
+            session::automation::value_range(track.inserts, target);
         float fallback = 0;
         switch (target.kind) {
-            case automation::TargetKind::Volume:
+            case session::automation::TargetKind::Volume:
                 fallback = track.strip.volume_db;
                 break;
-            case automation::TargetKind::Pan:
+            case session::automation::TargetKind::Pan:
                 fallback = track.strip.pan;
                 break;
-            case automation::TargetKind::EffectParameter:
-                if (const auto index = automation::find_insert(track.inserts, target)) {
+            case session::automation::TargetKind::EffectParameter:
+                if (const auto index = session::automation::find_insert(track.inserts, target)) {
                     fallback = static_cast<float>(
                         track.inserts[*index].effect.param(target.parameter).value_or(0));
                 }
@@ -414,7 +415,7 @@ struct Painter {
                 (v - range.min) / std::max(range.max - range.min, 0.000001f), 0.0f, 1.0f);
             return ys + AUTOMATION_GAP + (1 - share) * AUTOMATION_SPAN;
         };
-        const session::Automation* lane = automation::lane(track, target);
+        const session::Automation* lane = session::automation::lane(track, target);
         std::vector<fw::Point> line;
         if (lane != nullptr && !lane->points.empty()) {
             line.push_back({HEADER_WIDTH, y_of(lane->points.front().value)});

@@ -125,14 +125,14 @@ ClipHit clip_at_point(const Editor& editor, float x, float y) {
 }
 
 std::optional<std::size_t> automation_point_at(const session::Track& track,
-                                               const automation::Target& target,
+                                               const session::automation::Target& target,
                                                const DocumentView& view, float x, float y,
                                                float strip_top) {
-    const session::Automation* lane = automation::lane(track, target);
+    const session::Automation* lane = session::automation::lane(track, target);
     if (lane == nullptr) {
         return std::nullopt;
     }
-    const auto range = automation::value_range(track.inserts, target);
+    const auto range = session::automation::value_range(track.inserts, target);
     const float span = std::max(range.max - range.min, MIN_SPAN);
     for (std::size_t i = 0; i < lane->points.size(); ++i) {
         const session::AutoPoint& point = lane->points[i];

@@ -77,7 +77,7 @@ ClipHit clip_at_point(const Editor& editor, float x, float y);
 // The first of the track's points on `target` within reach of canvas
 // (x, y), the strip's top at `strip_top`.
 std::optional<std::size_t> automation_point_at(const session::Track& track,
-                                               const automation::Target& target,
+                                               const session::automation::Target& target,
                                                const DocumentView& view, float x, float y,
                                                float strip_top);
 // The pointer's height in a strip whose top is at `strip_top`: 0 at the

@@ -112,7 +112,7 @@ void on_timeline_press(Editor& editor, EditorContext& cx, const fw::MouseDownEve
         const float top = lane_top(session.tracks, view.expanded_lanes, *lane);
         const auto open = view.expanded_lanes.find(track.id);
         if (open != view.expanded_lanes.end() && in_lanes - top >= geo::LANE_HEIGHT) {
-            const automation::Target target = open->second;
+            const session::automation::Target target = open->second;
             const float strip_top = geo::RULER_HEIGHT - view.lane_scroll + top + geo::LANE_HEIGHT;
             editor.edit_automation(
                 cx, track.id, target, automation_point_at(track, target, view, x, y, strip_top),

@@ -78,23 +78,24 @@ fw::Div panel_style(fw::Div card, const ui::palette::Palette& palette) {
 }
 
 struct LaneChoice {
-    automation::Target target;
+    session::automation::Target target;
     std::string label;
 };
 
 std::vector<LaneChoice> lane_choices(const session::Track& track) {
     std::vector<LaneChoice> choices;
-    for (const automation::Target& target : automation_targets::targets_of(track.inserts)) {
+    for (const session::automation::Target& target :
+         automation_targets::targets_of(track.inserts)) {
         choices.push_back({target, automation_targets::parameter_label(track.inserts, target)});
     }
     return choices;
 }
 
-bool same_target(const automation::Target& a, const automation::Target& b) {
+bool same_target(const session::automation::Target& a, const session::automation::Target& b) {
     if (a.kind != b.kind) {
         return false;
     }
-    return a.kind != automation::TargetKind::EffectParameter ||
+    return a.kind != session::automation::TargetKind::EffectParameter ||
            (a.effect_kind == b.effect_kind && a.occurrence == b.occurrence &&
             a.parameter == b.parameter);
 }
@@ -125,12 +126,12 @@ fw::AnyElement track_menu(const fw::WeakEntity<Editor>& editor, std::uint64_t tr
 }
 
 fw::AnyElement lane_menu(const std::vector<LaneChoice>& choices,
-                         const std::optional<automation::Target>& open,
+                         const std::optional<session::automation::Target>& open,
                          const fw::WeakEntity<Editor>& editor, std::uint64_t track_id,
                          fw::pack::PopoverHandle handle, fw::Window& window, fw::App& app) {
     std::vector<menu::MenuItem> items;
     for (std::size_t i = 0; i < choices.size(); ++i) {
-        const automation::Target target = choices[i].target;
+        const session::automation::Target target = choices[i].target;
         menu::MenuItem entry =
             menu::MenuItem::entry("lane-" + std::to_string(i), choices[i].label,
                                   [editor, track_id, handle, target](fw::Window& w, fw::App& a) {
@@ -238,7 +239,7 @@ fw::AnyElement automation_chooser(const HeaderInput& in, const HeaderTrack& of,
                                   fw::App& app) {
     const std::size_t i = of.index;
     const std::uint64_t id = of.id;
-    std::optional<automation::Target> shown;
+    std::optional<session::automation::Target> shown;
     if (const auto open = in.lanes.find(id); open != in.lanes.end()) {
         shown = open->second;
     }

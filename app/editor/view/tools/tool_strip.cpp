@@ -396,7 +396,7 @@ ToolStripState tool_strip_state(const Editor& editor, fw::App& app) {
     }
     const Preferences preferences = settings::app_part(app);
     const history::History& history = document->history;
-    if (const document::File* file = history.audio_file()) {
+    if (const session::document::File* file = history.audio_file()) {
         state.file = FileStrip{.channels = file->audio->channel_count(),
                                .rate = file->audio->sample_rate(),
                                .frames = file->audio->frames(),
@@ -439,7 +439,8 @@ SharedToolCommands editor_tool_commands() {
         }
         editor->update(app, [channel](Editor& e, EditorContext& cx) {
             const OpenDocument* document = e.active_document();
-            const document::File* file = document ? document->history.audio_file() : nullptr;
+            const session::document::File* file =
+                document ? document->history.audio_file() : nullptr;
             if (file == nullptr) {
                 return;
             }

@@ -36,7 +36,7 @@ std::optional<WaveRows> file_rows(const Editor& editor, const canvas::CanvasBoun
     if (!canvas.known || document == nullptr) {
         return std::nullopt;
     }
-    const document::File* file = document->history.audio_file();
+    const session::document::File* file = document->history.audio_file();
     if (file == nullptr) {
         return std::nullopt;
     }

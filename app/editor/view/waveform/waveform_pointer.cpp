@@ -140,7 +140,7 @@ void on_waveform_marker_press(Editor& editor, EditorContext& cx, std::size_t mar
         return;
     }
     const session::Session* session = document->history.session();
-    const document::File* file = document->history.audio_file();
+    const session::document::File* file = document->history.audio_file();
     const auto& list = session != nullptr ? session->markers.get() : file->markers.get();
     if (marker >= list.size()) {
         return;

@@ -562,7 +562,7 @@ void keep_view_width(const fw::Entity<Editor>& entity, fw::App& app, float width
 
 // The spectrum's image of the first selected channel, in the room the
 // waves leave it.
-fw::Image spectrum_image(fw::App& app, const OpenDocument& doc, const document::File& file,
+fw::Image spectrum_image(fw::App& app, const OpenDocument& doc, const session::document::File& file,
                          const WaveformInput& input) {
     const audio::AudioBuffer& audio = *input.audio;
     const WaveRows rows = wave_rows(input.height, audio.channel_count(), true);
@@ -641,7 +641,8 @@ fw::AnyElement waveform_view(const fw::Entity<Editor>& entity, fw::Window& windo
     fw::frame_of(window).note_rendered_view(entity.id());
     const Editor& read = entity.read(app);
     const OpenDocument* document = read.active_document();
-    const document::File* file = document == nullptr ? nullptr : document->history.audio_file();
+    const session::document::File* file =
+        document == nullptr ? nullptr : document->history.audio_file();
     TileCacheGlobal& store = app.default_global<TileCacheGlobal>();
     store.released.clear();  // the images the cache let go last frame
     store.peaks.trim();      // before this render holds any, also when none is open

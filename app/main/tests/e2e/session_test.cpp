@@ -40,7 +40,7 @@ constexpr double TONE_SECONDS = 120;
 constexpr double TONE_LEVEL = 0.5;
 
 std::string run_tool(const std::string& program, const std::vector<std::string>& arguments) {
-    vantro_testing::Process tool(program, arguments, {});
+    base::testing_support::Process tool(program, arguments, {});
     const auto end = tool.finish(20s);
     EXPECT_EQ(end.exit_code, 0) << program << ": " << end.err;
     return end.out;
@@ -113,7 +113,7 @@ std::vector<Node> accessible_nodes(const std::string& name, Match match) {
         arguments.push_back("--pattern");
     }
     // Debian's interpreter: python3-pyatspi installs for it only.
-    vantro_testing::Process finder("/usr/bin/python3", arguments, {});
+    base::testing_support::Process finder("/usr/bin/python3", arguments, {});
     const auto end = finder.finish(30s);
     EXPECT_EQ(end.exit_code, 0) << end.err;
     std::vector<Node> found;
@@ -156,14 +156,14 @@ void click(Point at, int count = 1) {
 
 // A file's length in seconds as sox reads it; 0 where it cannot.
 double seconds_of(const fs::path& file) {
-    vantro_testing::Process sox("/usr/bin/soxi", {"-D", file.string()}, {});
+    base::testing_support::Process sox("/usr/bin/soxi", {"-D", file.string()}, {});
     const auto end = sox.finish(10s);
     return end.exit_code == 0 ? std::atof(end.out.c_str()) : 0.0;
 }
 
 // sox's "Maximum amplitude" of the file; 0 where it cannot read it.
 double peak_of(const fs::path& file) {
-    vantro_testing::Process sox("/usr/bin/sox", {file.string(), "-n", "stat"}, {});
+    base::testing_support::Process sox("/usr/bin/sox", {file.string(), "-n", "stat"}, {});
     const auto end = sox.finish(20s);
     const auto at = end.err.find("Maximum amplitude:");
     return at == std::string::npos ? 0.0 : std::atof(end.err.c_str() + at + 18);
@@ -223,7 +223,7 @@ protected:
     }
 
     // The real window on the X server, its sound on the test's daemon.
-    vantro_testing::Process& editor(const std::vector<std::string>& arguments) {
+    base::testing_support::Process& editor(const std::vector<std::string>& arguments) {
         auto environment = this->environment();
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
         environment["SOUND_NO_AUDIO"] = std::nullopt;
@@ -295,7 +295,7 @@ protected:
     template <typename Action>
     std::vector<float> heard_while(Action act, double enough) {
         const fs::path raw = work_.path() / "monitor.f32";
-        vantro_testing::Process recorder(
+        base::testing_support::Process recorder(
             "/usr/bin/parec",
             {"--device=" + server_.sink_name() + ".monitor", "--format=float32le",
              "--rate=" + std::to_string(RATE), "--channels=2", "--raw", raw.string()},
@@ -473,7 +473,7 @@ TEST_F(Session, OpenPlayCutUndoRedoSaveAndRestoreAfterAKill) {
     std::string probed;
     EXPECT_TRUE(wait_until(
         [&] {
-            vantro_testing::Process probe(
+            base::testing_support::Process probe(
                 "/usr/bin/ffprobe",
                 {"-v", "error", "-show_entries", "stream=codec_name,bit_rate:format=duration",
                  "-of", "default=noprint_wrappers=1", mp3.string()},
@@ -554,7 +554,7 @@ TEST_F(Session, MultitrackRecordSaveQuitAndReopenFromTheRecentFiles) {
     run_tool("/usr/bin/pactl", {"set-default-source", "vantro_e2e_voice.monitor"});
     // Played at a short latency, so the monitor gives the tone as evenly as
     // a microphone would, not in pieces of most of a second.
-    vantro_testing::Process speaker(
+    base::testing_support::Process speaker(
         "/usr/bin/paplay", {"--device=vantro_e2e_voice", "--latency-msec=20", voice.string()}, {});
     // Takes go to the Music folder, here the test's own.
     const fs::path music = work_.path() / "Music";
@@ -687,17 +687,17 @@ TEST_F(Session, MultitrackRecordSaveQuitAndReopenFromTheRecentFiles) {
 
 // The assistant's client: the official MCP client SDK against `vantro
 // --mcp`, which forwards its calls to the open window; what it saw.
-std::unique_ptr<vantro_testing::Process> assistant(
+std::unique_ptr<base::testing_support::Process> assistant(
     const std::map<std::string, std::optional<std::string>>& environment, const std::string& tool,
     const std::string& arguments) {
-    return std::make_unique<vantro_testing::Process>(
+    return std::make_unique<base::testing_support::Process>(
         "/usr/bin/node",
         std::vector<std::string>{MCP_CLIENT_SCRIPT, MCP_SDK, vantro_testing::VANTRO, tool,
                                  arguments},
         environment);
 }
 
-std::string answer_of(vantro_testing::Process& client) {
+std::string answer_of(base::testing_support::Process& client) {
     const auto end = client.finish(60s);
     EXPECT_EQ(end.exit_code, 0) << end.err;
     // {"server":…,"call":{"content":[{"type":"text","text":"…"}],…}}

@@ -44,7 +44,7 @@ struct PageFixture {
     std::filesystem::path codex_config() const { return codex() / "config.toml"; }
     std::string notice() const { return page->state().notice.value_or(""); }
 
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     base::testing_support::ScratchFolder scratch;
     fw::testing::TestApp app;
     std::optional<fw::Entity<Session>> session;

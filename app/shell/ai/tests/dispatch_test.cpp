@@ -133,8 +133,8 @@ TEST(Dispatch, PeaksOfAnEmptyRangeAndOfFourHundredPoints) {
     for (std::size_t k = 0; k < ramp.size(); ++k) {
         ramp[k] = static_cast<float>(k + 1) / 100.0f;
     }
-    fx.open(document::Document(document::File{
-                *document::AudioData::create(1000, audio::AudioBuffer::Channels{ramp}),
+    fx.open(session::document::Document(session::document::File{
+                *session::document::AudioData::create(1000, audio::AudioBuffer::Channels{ramp}),
                 session::into_shared(std::vector<session::Marker>{})}),
             "ramp.wav");
     const Json many = as_json(measured(fx, "get_peaks", Json{{"points", 400u}}));
@@ -148,10 +148,10 @@ TEST(Dispatch, PeaksOfAnEmptyRangeAndOfFourHundredPoints) {
             << i;
     }
 
-    fx.open(
-        document::Document(document::File{sound_app::editor::testing::steady_audio(2, 0),
-                                          session::into_shared(std::vector<session::Marker>{})}),
-        "empty.wav");
+    fx.open(session::document::Document(
+                session::document::File{sound_app::editor::testing::steady_audio(2, 0),
+                                        session::into_shared(std::vector<session::Marker>{})}),
+            "empty.wav");
     const Json empty = as_json(measured(fx, "get_peaks", Json{{"points", 3u}}));
     for (const Json& channel : empty["data"]["channels"]) {
         EXPECT_EQ(channel["peak_db"], -160.0);

@@ -20,14 +20,14 @@ using sound_app::editor::EditorGlobal;
 using sound_app::editor::OpenDocument;
 
 // 2 s of stereo at 48 kHz, markers at 0.5 s and 1 s.
-inline document::Document voice_file() {
+inline session::document::Document voice_file() {
     auto audio = sound_app::editor::testing::steady_audio(2, 96'000, 0.25f);
     auto file = sound_app::editor::testing::file_with_markers(audio, {24'000, 48'000}, 4'800);
     return file;
 }
 
 // Two tracks: "T1" with clips at 0 and 1 s, "T2" with one at 0.5 s.
-inline document::Document two_track_session() {
+inline session::document::Document two_track_session() {
     session::Session session = sound_app::editor::testing::session_of(
         {{{0, 48'000, 0}, {48'000, 24'000, 0}}, {{24'000, 96'000, 0}}});
     auto& music = session::Track::make_mut(session.tracks_mut()[1]);
@@ -37,14 +37,14 @@ inline document::Document two_track_session() {
     session.markers = session::into_shared(std::vector<session::Marker>{
         {.name = "Intro", .start = 0, .length = 0, .note = ""},
         {.name = "Talk", .start = 72'000, .length = 24'000, .note = ""}});
-    return document::Document(std::move(session));
+    return session::document::Document(std::move(session));
 }
 
 struct EditorWithDocuments : sound_app::editor::testing::EditorFixture {
     EditorWithDocuments() { app.set_global(EditorGlobal{editor->downgrade()}); }
 
     // Opens the document and shows it; gives its id.
-    std::uint32_t open(document::Document state, std::string name) {
+    std::uint32_t open(session::document::Document state, std::string name) {
         return update([&](Editor& e, EditorContext& cx) {
             e.push_document(cx,
                             OpenDocument(std::move(state), std::nullopt, std::move(name),

@@ -51,7 +51,7 @@ struct SessionWindow {
     bool dialog_open() { return shows_open_dialog(fx.app, window.id()); }
 
     ui::testing::DataHome home;  // first: the editor reads its preferences there
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     base::testing_support::ScratchFolder scratch;
     EditorWithDocuments fx;
     ui::testing::ViewHarness harness{fx.app};

@@ -46,7 +46,7 @@ protected:
         }
     }
 
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     base::testing_support::ScratchFolder runtime;
     std::optional<fw::Entity<Session>> session;
     Renders renders{"app_shell_ai"};

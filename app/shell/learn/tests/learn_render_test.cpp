@@ -24,7 +24,8 @@ class LearnRenders : public ::testing::Test {
 protected:
     void SetUp() override {
         Renders::use_qt_services(harness);
-        harness.app().test_platform().services().image_codec = std::make_shared<fw::QtImageCodec>();
+        harness.app().test_platform().services().image_codec =
+            std::make_shared<fw::qt::QtImageCodec>();
     }
     const ui::palette::Palette& palette() { return ui::palette::current(harness.app()); }
 

@@ -88,7 +88,7 @@ protected:
         fs::remove_all(home);
     }
 
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     fs::path home;
     fs::path path;
 };

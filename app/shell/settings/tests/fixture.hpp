@@ -77,9 +77,10 @@ struct FakeAiConnect final : AiConnect {
 
 // Devices as the host would list them, and the player releases asked for.
 struct FakeDevices {
-    std::vector<audio::DeviceEntry> outputs{{"", std::nullopt},
-                                            {"Built-in speakers", "pulse:alsa_output.builtin"},
-                                            {"USB headset", "pulse:alsa_output.usb"}};
+    std::vector<audio::host::DeviceEntry> outputs{
+        {"", std::nullopt},
+        {"Built-in speakers", "pulse:alsa_output.builtin"},
+        {"USB headset", "pulse:alsa_output.usb"}};
     int releases = 0;
 };
 
@@ -90,8 +91,8 @@ protected:
         (void)harness.open({10, 10}, [](fw::Window&, fw::App&) { return fw::div(); });
         app().set_global(program_change_effects());
         auto devices = std::make_shared<AudioDevices>();
-        devices->list = [this](audio::Direction, std::string_view system) {
-            std::vector<audio::DeviceEntry> entries = fake_devices.outputs;
+        devices->list = [this](audio::host::Direction, std::string_view system) {
+            std::vector<audio::host::DeviceEntry> entries = fake_devices.outputs;
             entries.front().label = std::string(system);
             return entries;
         };

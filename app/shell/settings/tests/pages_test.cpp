@@ -149,7 +149,8 @@ TEST_F(SettingsTest, OutputChoiceStoresTheDeviceIdHashAndReleasesThePlayer) {
     click(window, "settings-Audio");
     EXPECT_EQ(window.find("output").text(), "As the system chooses");
     choose(window, "output", 2);
-    EXPECT_EQ(::settings::app_part(app()).output, audio::device_id_hash("pulse:alsa_output.usb"));
+    EXPECT_EQ(::settings::app_part(app()).output,
+              audio::host::device_id_hash("pulse:alsa_output.usb"));
     EXPECT_EQ(window.find("output").text(), "USB headset");
     choose(window, "output", 2);  // the same one again
     EXPECT_EQ(fake_devices.releases, 2);
@@ -158,7 +159,7 @@ TEST_F(SettingsTest, OutputChoiceStoresTheDeviceIdHashAndReleasesThePlayer) {
     fake_devices.outputs.erase(fake_devices.outputs.begin() + 1);
     window.click(window.find({"menu", fw::ElementId("menu-item", 1)}).point(0.5F, 0.5F));
     EXPECT_EQ(::settings::app_part(app()).output,
-              audio::device_id_hash("pulse:alsa_output.builtin"));
+              audio::host::device_id_hash("pulse:alsa_output.builtin"));
     choose(window, "output", 0);
     EXPECT_EQ(::settings::app_part(app()).output, std::nullopt);
 }
@@ -202,8 +203,8 @@ struct StoredOutsideCase {
 
 const StoredOutsideCase STORED_OUTSIDE_CASES[] = {
     {"unplugged_output",
-     [](Preferences& p) { p.output = audio::device_id_hash("pulse:alsa_output.gone"); }, "Audio",
-     "output", 3, 0, "As the system chooses"},
+     [](Preferences& p) { p.output = audio::host::device_id_hash("pulse:alsa_output.gone"); },
+     "Audio", "output", 3, 0, "As the system chooses"},
     {"tempo_not_listed", [](Preferences& p) { p.tempo = 95; }, "Audio", "tempo", 18, 17, "95"},
     {"count_in_of_3_bars", [](Preferences& p) { p.count_in = 3; }, "Audio", "count-in", 3, 2,
      "2 bars"},

@@ -136,8 +136,8 @@ protected:
         ASSERT_TRUE(ui::theme::install_program_themes(app).has_value());
         app.set_global(testing::program_change_effects());
         auto devices = std::make_shared<AudioDevices>();
-        devices->list = [this](audio::Direction direction, std::string_view system) {
-            return audio::list_devices(*host, direction, system);
+        devices->list = [this](audio::host::Direction direction, std::string_view system) {
+            return audio::host::list_devices(*host, direction, system);
         };
         devices->output_chosen = [this](fw::App&) { ++player_releases; };
         AppHooks hooks;
@@ -176,7 +176,7 @@ protected:
     ::settings::ShellPreferences shell_now() { return current_shell(qt->app); }
 
     audio::host::testing::SoundServer sound{"vantro-settings-sink"};
-    std::unique_ptr<audio::host::Host> host = audio::host::make_pulse_host();
+    std::unique_ptr<audio::host::Host> host = audio::host::pulse::make_pulse_host();
     ui::testing::DataHome data;
     std::unique_ptr<QDBusConnection> bus;
     FakePortal portal;
@@ -224,7 +224,7 @@ TEST_F(SettingsWindowTest, OutputsComeFromTheSoundServer) {
     click({"settings-Audio"});
     choose("output", 1);
     EXPECT_EQ(::settings::app_part(qt->app).output,
-              audio::device_id_hash("pulse:vantro-settings-sink"));
+              audio::host::device_id_hash("pulse:vantro-settings-sink"));
     EXPECT_EQ(player_releases, 1);
     ASSERT_TRUE(run_until([&] {
         const std::string label = real().text_in("output");

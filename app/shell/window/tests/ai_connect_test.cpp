@@ -33,7 +33,7 @@ struct AiConnectFixture {
         return hook != nullptr && hook->is_on(app());
     }
 
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     base::testing_support::ScratchFolder scratch;
     testing::WindowFixture w;
     ui::testing::ViewWindow window = w.open();

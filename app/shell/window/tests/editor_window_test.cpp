@@ -55,8 +55,8 @@ protected:
         media->frames = frames;
         const std::uint64_t id = session.intern_media(std::move(*media));
         session.add_clip(0, id, "tone", 0, frames);
-        const document::Document state(std::move(session));
-        EXPECT_TRUE(project::write_package(project, state.to_json(project::Manifest{}),
+        const session::document::Document state(std::move(session));
+        EXPECT_TRUE(project::write_package(project, state.to_json(session::package::Manifest{}),
                                            project::Backup::No));
         return project;
     }

@@ -353,8 +353,8 @@ protected:
         media->frames = 4 * 48000;
         const std::uint64_t id = made.intern_media(std::move(*media));
         made.add_clip(0, id, "tone", 0, 4 * 48000);
-        const document::Document state(std::move(made));
-        EXPECT_TRUE(project::write_package(project, state.to_json(project::Manifest{}),
+        const session::document::Document state(std::move(made));
+        EXPECT_TRUE(project::write_package(project, state.to_json(session::package::Manifest{}),
                                            project::Backup::No));
         return project;
     }
@@ -404,7 +404,8 @@ protected:
                 start_program({tone("3")});
                 ASSERT_TRUE(opened(1));
                 ::settings::change_app(qt->app, [&](Preferences& p) {
-                    p.input = audio::device_id_hash("pulse:" + sound->sink_name() + ".monitor");
+                    p.input =
+                        audio::host::device_id_hash("pulse:" + sound->sink_name() + ".monitor");
                 });
                 window->press(Qt::Key_R, Qt::ControlModifier);
                 ASSERT_TRUE(run_until([&] { return editor().recording.running; }, 20s))
@@ -574,10 +575,10 @@ Outcome run_child(const StartRow& row, std::uint64_t seed, std::chrono::seconds 
         // returned is a report; what the libraries keep until exit is not.
         {"ASAN_OPTIONS", variable("ASAN_OPTIONS").value_or("") +
                              ":detect_stack_use_after_return=1:detect_leaks=0"}};
-    vantro_testing::Process child("/proc/self/exe", {"--gtest_filter=ExplorerRun.OneRun"},
-                                  environment);
+    base::testing_support::Process child("/proc/self/exe", {"--gtest_filter=ExplorerRun.OneRun"},
+                                         environment);
     // The start, the events' own waits and the sound server's start and end.
-    const vantro_testing::Finished finished = child.finish(span + 180s);
+    const base::testing_support::Finished finished = child.finish(span + 180s);
     const std::string said = read_file(errors) + finished.err;
     const std::string events = read_file(log);
     Outcome outcome{.passed = finished.exit_code == 0 && !sanitizer_spoke(said),

@@ -135,7 +135,7 @@ TEST_F(FileSheets, TheClipButtonOpensTheClipsSheetAndItsLengthReachesTheClip) {
         e.push_document(
             cx,
             sound_app::editor::OpenDocument(
-                document::Document(
+                session::document::Document(
                     sound_app::editor::testing::session_of({{{.start = 0, .length = 48000}}})),
                 std::nullopt, "session", sound_app::editor::OpenDocument::standard_size_of()),
             sound_app::editor::OpenDocument::NO_TASK);
@@ -167,8 +167,8 @@ TEST_F(FileSheets, ATrackIsRenamedThroughItsNameSheet) {
         e.push_document(
             cx,
             sound_app::editor::OpenDocument(
-                document::Document(sound_app::editor::testing::session_of({{}, {}})), std::nullopt,
-                "session", sound_app::editor::OpenDocument::standard_size_of()),
+                session::document::Document(sound_app::editor::testing::session_of({{}, {}})),
+                std::nullopt, "session", sound_app::editor::OpenDocument::standard_size_of()),
             sound_app::editor::OpenDocument::NO_TASK);
     });
     settle();
@@ -196,8 +196,8 @@ TEST_F(FileSheets, TheTimelineOpensATracksNameSheet) {
         e.push_document(
             cx,
             sound_app::editor::OpenDocument(
-                document::Document(sound_app::editor::testing::session_of({{}, {}})), std::nullopt,
-                "session", sound_app::editor::OpenDocument::standard_size_of()),
+                session::document::Document(sound_app::editor::testing::session_of({{}, {}})),
+                std::nullopt, "session", sound_app::editor::OpenDocument::standard_size_of()),
             sound_app::editor::OpenDocument::NO_TASK);
     });
     settle();
@@ -266,7 +266,7 @@ TEST_F(FileSheets, AHugeCoverIsHeldWithoutBeingDecodedAndAnOversizedFileIsRefuse
     click({"sheet-ok"});
     const auto cover = document().history.current_state().picture;
     ASSERT_TRUE(cover);
-    EXPECT_EQ(cover->format, document::PictureFormat::Png);
+    EXPECT_EQ(cover->format, session::document::PictureFormat::Png);
     EXPECT_EQ(document().history.steps().back().label.text(), "File info");
 }
 

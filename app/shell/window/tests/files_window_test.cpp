@@ -134,8 +134,8 @@ TEST_F(FilesWindow, ASessionWhoseMediaIsMissingStillOpens) {
         media->frames = 48000;
         const std::uint64_t id = session.intern_media(std::move(*media));
         session.add_clip(0, id, "take", 0, 48000);
-        const document::Document state(std::move(session));
-        ASSERT_TRUE(project::write_package(project, state.to_json(project::Manifest{}),
+        const session::document::Document state(std::move(session));
+        ASSERT_TRUE(project::write_package(project, state.to_json(session::package::Manifest{}),
                                            project::Backup::No));
     }
     fs::remove(tone);

@@ -30,7 +30,7 @@ TEST_F(JournalWindow, AnEditUndoneBackToTheFileLeavesNoEntry) {
     window->press(Qt::Key_Delete);
     ASSERT_TRUE(run_until([&] { return editor().documents.front().journal.kept_safe; }, 20s))
         << "never kept safe";
-    const fs::path* session = journal::recovery_session();
+    const fs::path* session = project::journal::recovery_session();
     ASSERT_NE(session, nullptr);
     const std::string id = std::to_string(editor().documents.front().id);
     ASSERT_TRUE(fs::exists(*session / (id + ".json")));

@@ -40,9 +40,9 @@ using sound_app::editor::EditorGlobal;
 using sound_app::editor::OpenDocument;
 
 // What a program printed, and how it ended.
-inline vantro_testing::Finished run_tool(const std::string& program,
-                                         const std::vector<std::string>& arguments) {
-    vantro_testing::Process tool(program, arguments, {});
+inline base::testing_support::Finished run_tool(const std::string& program,
+                                                const std::vector<std::string>& arguments) {
+    base::testing_support::Process tool(program, arguments, {});
     return tool.finish(20s);
 }
 
@@ -113,7 +113,7 @@ protected:
     base::testing_support::ScratchFolder work;
     std::optional<fw::qt::QtApp> qt;
     std::optional<fw::testing::RealWindow> window;
-    std::optional<vantro_testing::EnvironmentChanges> environment;
+    std::optional<base::testing_support::EnvironmentChanges> environment;
 };
 
 // The main window without an audio device: the program's own headless

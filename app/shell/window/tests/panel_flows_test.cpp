@@ -280,7 +280,7 @@ TEST_F(FixesPanel, AFixWhoseEffectIsSwitchedOffShowsOffAndTurnsOnWithItsPreset) 
         {.effect = session::Effect{session::Gain{.db = -3.0f}}, .enabled = true, .automation = {}}};
     fixture.update([&](Editor& e, EditorContext& cx) {
         e.push_document(cx,
-                        OpenDocument(document::Document(std::move(session)), std::nullopt,
+                        OpenDocument(session::document::Document(std::move(session)), std::nullopt,
                                      "session", OpenDocument::standard_size_of()),
                         OpenDocument::NO_TASK);
         OpenDocument& document = *e.active_document();

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 void kept_document(const fs::path& session, std::uint32_t id, std::string name,
                    std::int64_t saved_at) {
     fs::create_directories(session);
-    ASSERT_TRUE(journal::open_in(session, id));
+    ASSERT_TRUE(project::journal::open_in(session, id));
     ASSERT_TRUE(services::journal::write_info_in(
         session, id,
         services::journal::Info{
@@ -58,7 +58,7 @@ TEST(Recovery, EarlierRunsAreTakenOverAndThisRunClaimsOneFolder) {
     // A running process's folder, its lock held by another program.
     const fs::path running = recovery / "00000000000000aa";
     kept_document(running, 1, "still open", 99);
-    vantro_testing::Process holder(
+    base::testing_support::Process holder(
         "/usr/bin/python3",
         {"-c",
          "import fcntl,sys,time\nf=open(sys.argv[1],'w')\nfcntl.flock(f,fcntl.LOCK_EX)\n"
@@ -103,8 +103,8 @@ TEST(Recovery, EarlierRunsAreTakenOverAndThisRunClaimsOneFolder) {
     const std::string name = added[0].filename().string();
     EXPECT_EQ(name.size(), 16u);
     EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
-    ASSERT_NE(journal::recovery_session(), nullptr);
-    EXPECT_EQ(*journal::recovery_session(), added[0]);
+    ASSERT_NE(project::journal::recovery_session(), nullptr);
+    EXPECT_EQ(*project::journal::recovery_session(), added[0]);
     EXPECT_TRUE(is_locked(added[0] / "session.lock"));
 }
 

@@ -18,7 +18,7 @@ namespace {
 namespace editor = sound_app::editor;
 
 // Quiet noise with one short burst at one second.
-document::SharedAudio quiet_noise_with_a_burst() {
+session::document::SharedAudio quiet_noise_with_a_burst() {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
     std::vector<float> samples(48000 * 3);
@@ -28,7 +28,8 @@ document::SharedAudio quiet_noise_with_a_burst() {
     for (std::size_t i = 48000; i < 48000 + 64; ++i) {
         samples[i] = 0.5f * uniform(random);
     }
-    return *document::AudioData::create(48000, audio::AudioBuffer::Channels{std::move(samples)});
+    return *session::document::AudioData::create(48000,
+                                                 audio::AudioBuffer::Channels{std::move(samples)});
 }
 
 class RepairButtons : public ::testing::Test {

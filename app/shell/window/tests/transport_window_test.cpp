@@ -56,7 +56,7 @@ protected:
     }
     void use_the_monitor_as_input(std::uint8_t count_in) {
         ::settings::change_app(qt->app, [&](Preferences& p) {
-            p.input = audio::device_id_hash("pulse:" + sound.sink_name() + ".monitor");
+            p.input = audio::host::device_id_hash("pulse:" + sound.sink_name() + ".monitor");
             p.count_in = count_in;
         });
     }
@@ -72,8 +72,8 @@ protected:
         media->frames = frames;
         const std::uint64_t id = session.intern_media(std::move(*media));
         session.add_clip(0, id, "tone", 0, frames);
-        const document::Document state(std::move(session));
-        EXPECT_TRUE(project::write_package(project, state.to_json(project::Manifest{}),
+        const session::document::Document state(std::move(session));
+        EXPECT_TRUE(project::write_package(project, state.to_json(session::package::Manifest{}),
                                            project::Backup::No));
         return project;
     }

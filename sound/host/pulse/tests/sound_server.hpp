@@ -91,7 +91,7 @@ private:
     std::string sink_name_;
     std::filesystem::path folder_;
     pid_t pid_ = -1;
-    vantro_testing::EnvironmentChanges environment_;
+    base::testing_support::EnvironmentChanges environment_;
 };
 
 }  // namespace audio::host::testing

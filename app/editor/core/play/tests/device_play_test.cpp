@@ -60,7 +60,7 @@ OpenDocument noise_session() {
                             .frames = 10 * RATE};
     const std::uint64_t id = session.intern_media(media);
     session.add_clip(0, id, "noise", 0, 10 * RATE);
-    return OpenDocument(document::Document(std::move(session)), std::nullopt, "session",
+    return OpenDocument(session::document::Document(std::move(session)), std::nullopt, "session",
                         OpenDocument::standard_size_of());
 }
 
@@ -79,13 +79,14 @@ bool run_until(PlayFixture& fixture, Done done, std::chrono::seconds patience) {
 }
 
 std::shared_ptr<audio::host::Host> pulse_host() {
-    return std::shared_ptr<audio::host::Host>(audio::host::make_pulse_host());
+    return std::shared_ptr<audio::host::Host>(audio::host::pulse::make_pulse_host());
 }
 
 TEST(DevicePlay, APunchInTakeThroughTheEditorLandsAtThePunchAndHoldsOnlyTheSession) {
     audio::host::testing::SoundServer server("vantro_editor_sink");
     PlayFixture fixture(pulse_host());
-    fixture.preferences.input_device = audio::device_id_hash("pulse:vantro_editor_sink.monitor");
+    fixture.preferences.input_device =
+        audio::host::device_id_hash("pulse:vantro_editor_sink.monitor");
     fixture.preferences.count_in = 1;  // one bar of clicks before the pre-roll
     fixture.open(noise_session());
     fixture.update([&](Editor& editor, EditorContext& cx) {
@@ -154,16 +155,16 @@ TEST(DevicePlay, ASessionTakeHoldsEveryMomentItRanUpToTheStop) {
     PlayFixture fixture(pulse_host());
     const fs::path tone = fixture.take_folder / "tone.wav";
     fs::create_directories(fixture.take_folder);
-    vantro_testing::Process sox("/usr/bin/sox",
-                                {"-n", "-r", "48000", "-c", "1", tone.string(), "synth", "30",
-                                 "sine", "1000", "vol", "0.5"},
-                                {});
+    base::testing_support::Process sox("/usr/bin/sox",
+                                       {"-n", "-r", "48000", "-c", "1", tone.string(), "synth",
+                                        "30", "sine", "1000", "vol", "0.5"},
+                                       {});
     ASSERT_EQ(sox.finish(20s).exit_code, 0);
     // What the sink's monitor gives is the tone, the silent session added.
-    vantro_testing::Process player("/usr/bin/paplay",
-                                   {"--device=vantro_editor_take_sink", tone.string()}, {});
+    base::testing_support::Process player("/usr/bin/paplay",
+                                          {"--device=vantro_editor_take_sink", tone.string()}, {});
     fixture.preferences.input_device =
-        audio::device_id_hash("pulse:vantro_editor_take_sink.monitor");
+        audio::host::device_id_hash("pulse:vantro_editor_take_sink.monitor");
     fixture.open(testing::session_document({session::TrackKind::Dialogue}));
     fixture.update([](Editor& editor, EditorContext& cx) { start_recording(editor, cx); });
     fixture.app.run_until_parked();
@@ -194,7 +195,7 @@ TEST(DevicePlay, UnloadingTheSinkStopsThePlayerFinishesTheTakeAndTellsTheUser) {
     audio::host::testing::SoundServer server("vantro_editor_lost_sink");
     PlayFixture fixture(pulse_host());
     fixture.preferences.input_device =
-        audio::device_id_hash("pulse:vantro_editor_lost_sink.monitor");
+        audio::host::device_id_hash("pulse:vantro_editor_lost_sink.monitor");
     fixture.update([](Editor& editor, EditorContext& cx) { start_recording(editor, cx); });
     fixture.app.run_until_parked();
     ASSERT_TRUE(fixture.playback->recording) << (fixture.log->empty() ? "" : fixture.log->back());

@@ -43,7 +43,7 @@ protected:
     }
 
     // First, so that the editor is gone before the variable comes back.
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     PlayFixture fixture;
 };
 
@@ -81,8 +81,8 @@ TEST_F(HeadlessPlay, PlaysFromTheUiThreadForTheTimeThatPassesAndStopsAtTheEnd) {
 
 TEST_F(HeadlessPlay, ThePlayheadIsInDocumentFramesAndTheEngineInItsOwn) {
     constexpr std::uint32_t file_rate = 44100;
-    fixture.open(file_document(
-        *document::AudioData::create(file_rate, {std::vector<float>(10 * file_rate, 0.1f)})));
+    fixture.open(file_document(*session::document::AudioData::create(
+        file_rate, {std::vector<float>(10 * file_rate, 0.1f)})));
     press(play_pause);
     fixture.app.advance_clock(200ms);
     fixture.update(
@@ -114,7 +114,7 @@ TEST_F(HeadlessPlay, AnEditWhilePlayingSwapsInANewGraphThatGoesOnWhereItWas) {
     fixture.update([&](Editor& editor, EditorContext& cx) {
         OpenDocument& document = *editor.active_document();
         ASSERT_TRUE(document.commit("Louder",
-                                    document::Document(document::File{
+                                    session::document::Document(session::document::File{
                                         editor::testing::steady_audio(1, 10 * RATE, 0.2f), {}}),
                                     document.selection, fixture.app.now()));
         editor.refresh_after_edit(cx);
@@ -228,7 +228,7 @@ TEST_F(HeadlessPlay, ANewFileTakeWithoutADocumentOpensAsADocumentOfSilence) {
 }
 
 TEST(HeadlessRecording, RefusesWhatItCannotRecordOnto) {
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     environment.set("SOUND_NO_AUDIO", "");
     struct Case {
         std::vector<session::TrackKind> tracks;
@@ -265,7 +265,7 @@ TEST_F(HeadlessPlay, TheEndOfATakeTellsWhatWentWrongAndKeepsTheFile) {
                                        .sample_rate = RATE};
     engine::FinishedTake cut = dropped;
     cut.overrun_frames = 0;
-    cut.completion = record::Completion::AfterError;
+    cut.completion = engine::record::Completion::AfterError;
     Case cases[] = {
         {std::unexpected(AudioError::file(std::make_error_code(std::errc::no_space_on_device))),
          "sticky toast The recording could not be finished. What was recorded is kept in "
@@ -354,7 +354,7 @@ TEST(TakeFolders, TheMusicFolderOfTheUserDirsElseMusicElseDocumentsElseTheTempor
     namespace fs = std::filesystem;
     const base::testing_support::ScratchFolder scratch;
     const fs::path& home = scratch.path();
-    vantro_testing::EnvironmentChanges environment;
+    base::testing_support::EnvironmentChanges environment;
     environment.set("HOME", home);
     environment.set("XDG_CONFIG_HOME", home / "config");
     const std::string name = "Vantro Recordings";

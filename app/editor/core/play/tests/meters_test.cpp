@@ -104,7 +104,7 @@ OpenDocument sine_file(double db, double seconds) {
         wave[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 *
                                                           static_cast<double>(i) / HEADLESS_RATE));
     }
-    return file_document(*document::AudioData::create(HEADLESS_RATE, {wave, wave}));
+    return file_document(*session::document::AudioData::create(HEADLESS_RATE, {wave, wave}));
 }
 
 class HeadlessMeters : public ::testing::Test {

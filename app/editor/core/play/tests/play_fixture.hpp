@@ -42,7 +42,7 @@ struct PlayFixture {
         editor.reset();
         std::error_code ignored;
         std::filesystem::remove_all(take_folder, ignored);
-        std::filesystem::remove_all(record::silent_take_folder(), ignored);
+        std::filesystem::remove_all(engine::record::silent_take_folder(), ignored);
     }
 
     template <class F>
@@ -70,9 +70,9 @@ struct PlayFixture {
     std::optional<fw::Entity<Editor>> editor;
 };
 
-inline OpenDocument file_document(document::SharedAudio audio, std::string name = "file") {
-    return OpenDocument(document::Document(document::File{audio, {}}), std::nullopt,
-                        std::move(name), OpenDocument::standard_size_of());
+inline OpenDocument file_document(session::document::SharedAudio audio, std::string name = "file") {
+    return OpenDocument(session::document::Document(session::document::File{audio, {}}),
+                        std::nullopt, std::move(name), OpenDocument::standard_size_of());
 }
 
 // A session at 48000 Hz with one track of each kind given.
@@ -82,7 +82,7 @@ inline OpenDocument session_document(std::vector<session::TrackKind> kinds,
     for (const session::TrackKind kind : kinds) {
         session.add_track("track", kind);
     }
-    return OpenDocument(document::Document(std::move(session)), std::move(path), "session",
+    return OpenDocument(session::document::Document(std::move(session)), std::move(path), "session",
                         OpenDocument::standard_size_of());
 }
 
@@ -98,7 +98,7 @@ inline OpenDocument one_clip_session(std::uint64_t frames) {
                                                       .channels = 1,
                                                       .frames = frames});
     session.add_clip(0, media, "steady", 0, frames);
-    return OpenDocument(document::Document(std::move(session)), std::nullopt, "session",
+    return OpenDocument(session::document::Document(std::move(session)), std::nullopt, "session",
                         OpenDocument::standard_size_of());
 }
 

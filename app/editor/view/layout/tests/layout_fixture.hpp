@@ -44,10 +44,10 @@ struct LayoutFixture : EditorFixture {
     // With its peaks, as the background job makes them.
     void open_file(std::string name, std::size_t frames = 48000, std::size_t channels = 2) {
         update([&](Editor& e, EditorContext& cx) {
-            const document::SharedAudio audio =
+            const session::document::SharedAudio audio =
                 editor::testing::steady_audio(channels, frames, 0.1f);
             e.push_document(cx,
-                            OpenDocument(document::Document(document::File{
+                            OpenDocument(session::document::Document(session::document::File{
                                              audio, session::into_shared<session::Marker>({})}),
                                          std::nullopt, name, OpenDocument::standard_size_of()),
                             OpenDocument::NO_TASK);
@@ -58,8 +58,8 @@ struct LayoutFixture : EditorFixture {
     void open_session(session::Session session, std::string name = "session") {
         update([&](Editor& e, EditorContext& cx) {
             e.push_document(cx,
-                            OpenDocument(document::Document(std::move(session)), std::nullopt, name,
-                                         OpenDocument::standard_size_of()),
+                            OpenDocument(session::document::Document(std::move(session)),
+                                         std::nullopt, name, OpenDocument::standard_size_of()),
                             OpenDocument::NO_TASK);
         });
     }

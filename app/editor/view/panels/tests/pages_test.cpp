@@ -22,13 +22,13 @@ namespace {
 // A session at 48000 Hz of one track of `kind` named "Lead", changed by
 // `change`.
 template <class F>
-document::Document one_track_session(session::TrackKind kind, F change) {
+session::document::Document one_track_session(session::TrackKind kind, F change) {
     session::Session session(48000);
     session.add_track("Lead", kind);
     change(session::Track::make_mut(session.tracks_mut()[0]));
-    return document::Document(std::move(session));
+    return session::document::Document(std::move(session));
 }
-document::Document one_track_session(session::TrackKind kind) {
+session::document::Document one_track_session(session::TrackKind kind) {
     return one_track_session(kind, [](session::Track&) {});
 }
 

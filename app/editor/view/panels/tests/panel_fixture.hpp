@@ -25,18 +25,18 @@ using ui::testing::ViewWindow;
 
 // A single file of `frames` frames of a steady level, or a session of
 // three tracks.
-inline document::Document session_document() {
+inline session::document::Document session_document() {
     session::Session session = session::Session::with_track_count(48000, 3,
                                                                   {.voice = "Voice",
                                                                    .music = "Music",
                                                                    .sound_effects = "Sound effects",
                                                                    .numbered = "Track {n}"});
-    return document::Document(std::move(session));
+    return session::document::Document(std::move(session));
 }
 
 class RightPanelTest : public ::testing::Test {
 protected:
-    void open(document::Document state, std::string name = "take") {
+    void open(session::document::Document state, std::string name = "take") {
         core.update([&](Editor& editor, EditorContext& cx) {
             editor.push_document(cx,
                                  OpenDocument(std::move(state), std::nullopt, std::move(name),
@@ -96,13 +96,14 @@ protected:
 };
 
 // One second of a 1 kHz tone at half scale, at 48000 Hz.
-inline document::SharedAudio tone(std::size_t frames = 48000) {
+inline session::document::SharedAudio tone(std::size_t frames = 48000) {
     std::vector<float> samples(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         samples[i] =
             0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * static_cast<float>(i) / 48000.0f);
     }
-    return *document::AudioData::create(48000, audio::AudioBuffer::Channels{std::move(samples)});
+    return *session::document::AudioData::create(48000,
+                                                 audio::AudioBuffer::Channels{std::move(samples)});
 }
 
 }  // namespace sound_app::editor::view::panels

@@ -67,7 +67,7 @@ protected:
         }
         track.inserts[1].enabled = false;
         track.crossfade = session::FadeShape::SCurve;
-        open(document::Document(std::move(session)), "episode");
+        open(session::document::Document(std::move(session)), "episode");
         core.update([](Editor& editor, EditorContext& cx) {
             OpenDocument& document = *editor.active_document();
             document.selection.track = (*document.history.session()->tracks)[0]->id;

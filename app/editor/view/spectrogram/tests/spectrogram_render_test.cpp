@@ -25,23 +25,23 @@ using ui::testing::renders::Shot;
 constexpr std::uint32_t RATE = 48000;
 constexpr std::size_t SECONDS = 8;
 
-document::SharedAudio made_of(const std::function<double(double)>& wave) {
+session::document::SharedAudio made_of(const std::function<double(double)>& wave) {
     std::vector<float> samples(RATE * SECONDS);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<float>(wave(static_cast<double>(i) / RATE));
     }
-    return *document::AudioData::create(RATE, {std::move(samples)});
+    return *session::document::AudioData::create(RATE, {std::move(samples)});
 }
 
 // From 60 Hz to 20 kHz, exponentially: a straight rising line on the axis.
-document::SharedAudio chirp() {
+session::document::SharedAudio chirp() {
     const double k = std::log(20000.0 / 60.0) / SECONDS;
     return made_of(
         [k](double t) { return 0.5 * std::sin(2 * M_PI * 60.0 * (std::exp(k * t) - 1) / k); });
 }
 
 constexpr std::array<double, 3> CHORD_NOTES{220.0, 277.18, 329.63};
-document::SharedAudio chord() {
+session::document::SharedAudio chord() {
     return made_of([](double t) {
         double v = 0;
         for (const double f : CHORD_NOTES) {
@@ -51,7 +51,7 @@ document::SharedAudio chord() {
     });
 }
 
-document::SharedAudio silence() {
+session::document::SharedAudio silence() {
     return made_of([](double) { return 0.0; });
 }
 
@@ -59,11 +59,11 @@ class SpectrogramRenders : public ::testing::Test {
 protected:
     void SetUp() override { Renders::use_qt_services(harness); }
 
-    void open(document::SharedAudio audio) {
+    void open(session::document::SharedAudio audio) {
         f.update([&](Editor& e, EditorContext& cx) {
             e.push_document(
                 cx,
-                OpenDocument(document::Document(document::File{
+                OpenDocument(session::document::Document(session::document::File{
                                  audio, session::into_shared(std::vector<session::Marker>{})}),
                              std::nullopt, "take", OpenDocument::standard_size_of()),
                 OpenDocument::NO_TASK);
@@ -136,7 +136,7 @@ protected:
     editor::testing::EditorFixture f;
     ui::testing::ViewHarness harness{f.app};
     Renders renders{"editor_view_spectrogram"};
-    document::SharedAudio audio;
+    session::document::SharedAudio audio;
 };
 
 TEST_F(SpectrogramRenders, Chirp) {

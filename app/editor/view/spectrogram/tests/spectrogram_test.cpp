@@ -209,7 +209,7 @@ TEST(SpectrogramImage, ASineLightsTheRowOfItsFrequency) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * i / rate));
     }
-    const auto audio = *document::AudioData::create(rate, {samples});
+    const auto audio = *session::document::AudioData::create(rate, {samples});
     State state;
     View view = hop_per_pixel(64, samples.size());
     view.height = 200;
@@ -344,7 +344,8 @@ TEST(SpectrogramCompletion, AnHourAtZoomAllCompletesAndZoomingLeavesNoHoles) {
 // A column of a coarse level is the same transform as that column at the
 // finest, so a finer tile holding it completes a coarser view.
 TEST(SpectrogramCompletion, FinerTilesServeCoarserViewsExactly) {
-    const auto audio = *document::AudioData::create(48000, {std::vector<float>(48000 * 20, 0.1f)});
+    const auto audio =
+        *session::document::AudioData::create(48000, {std::vector<float>(48000 * 20, 0.1f)});
     const std::vector<TileRequest> requests = {{.channel = 0, .tile = 0, .level = 0},
                                                {.channel = 0, .tile = 0, .level = 2}};
     const auto tiles = jobs::spectrogram_tiles(requests, audio->buffer());

@@ -23,7 +23,7 @@ std::size_t variant_of() {
 
 std::vector<std::string> labels_of(std::span<const session::Insert> inserts) {
     std::vector<std::string> labels;
-    for (const automation::Target& target : targets_of(inserts)) {
+    for (const session::automation::Target& target : targets_of(inserts)) {
         labels.push_back(parameter_label(inserts, target));
     }
     return labels;
@@ -85,7 +85,7 @@ TEST(AutomationTargets, OccurrencesCountEarlierInsertsOfTheSameKind) {
         SCOPED_TRACE(between);
         const std::vector<session::Insert> inserts{insert_of(compressor), insert_of(between),
                                                    insert_of(compressor)};
-        const std::vector<automation::Target> targets = targets_of(inserts);
+        const std::vector<session::automation::Target> targets = targets_of(inserts);
         const std::size_t middle = between == reverb ? 6 : 0;
         ASSERT_EQ(targets.size(), 2 + 6 + middle + 6);
         for (std::size_t i = 2; i < 8; ++i) {
@@ -117,21 +117,23 @@ TEST(AutomationTargets, AnOffInsertStillOffersItsParameters) {
 TEST(AutomationLabels, ATargetWhoseInsertIsGoneIsEmpty) {
     const std::size_t compressor = variant_of<session::Compressor>();
     const std::vector<session::Insert> one{insert_of(compressor)};
-    const automation::Target second{.kind = automation::TargetKind::EffectParameter,
-                                    .effect_kind = compressor,
-                                    .occurrence = 1,
-                                    .parameter = 0};
+    const session::automation::Target second{
+        .kind = session::automation::TargetKind::EffectParameter,
+        .effect_kind = compressor,
+        .occurrence = 1,
+        .parameter = 0};
     EXPECT_EQ(parameter_label(one, second), "");
-    const automation::Target first{.kind = automation::TargetKind::EffectParameter,
-                                   .effect_kind = compressor,
-                                   .occurrence = 0,
-                                   .parameter = 0};
+    const session::automation::Target first{
+        .kind = session::automation::TargetKind::EffectParameter,
+        .effect_kind = compressor,
+        .occurrence = 0,
+        .parameter = 0};
     EXPECT_EQ(parameter_label(one, first), "Even out volume: Threshold");
     EXPECT_EQ(parameter_label({}, first), "");  // the only compressor removed
-    const automation::Target past{.kind = automation::TargetKind::EffectParameter,
-                                  .effect_kind = compressor,
-                                  .occurrence = 0,
-                                  .parameter = 99};
+    const session::automation::Target past{.kind = session::automation::TargetKind::EffectParameter,
+                                           .effect_kind = compressor,
+                                           .occurrence = 0,
+                                           .parameter = 99};
     EXPECT_EQ(parameter_label(one, past), "");
 }
 

@@ -240,7 +240,7 @@ TEST(Gestures, AnAutomationDragMapsTheValueAreaToTheLanesRange) {
     SessionFixture fx(std::move(session));
     const auto value_at = [&](float y) {
         fx.update([&](Editor& editor, EditorContext& cx) {
-            editor.active_document()->view.expanded_lanes = {{1, automation::Target{}}};
+            editor.active_document()->view.expanded_lanes = {{1, session::automation::Target{}}};
             editor.drag = Gesture{.kind = GestureKind::VolumePoint, .track_id = 1};
             drag(editor, cx, {.x = x_of(2000), .y = y});
         });
@@ -273,7 +273,7 @@ TEST(Gestures, AMarkerDraggedNearItsOwnPlaceSnapsBackToIt) {
 
 TEST(Gestures, LanesStackByTrackWithTallerAutomationLanes) {
     const session::Session session = session_of({{}, {}, {}});
-    const ExpandedLanes lanes{{2, automation::Target{}}};
+    const ExpandedLanes lanes{{2, session::automation::Target{}}};
     EXPECT_EQ(lane_top(session.tracks, lanes, 0), 0.0f);
     EXPECT_EQ(lane_top(session.tracks, lanes, 2), 256.0f);
     EXPECT_EQ(lane_top(session.tracks, lanes, 9), 356.0f);

@@ -350,10 +350,10 @@ TEST(TimelineViewState, FitsScrollsAndTimes) {
 TEST(TimelineViewState, LanesOfGoneTracksAndEffectsClose) {
     session::Session session = one_clip(48000);
     const std::uint64_t id = (*session.tracks)[0]->id;
-    ExpandedLanes lanes{{id, {.kind = automation::TargetKind::Pan}}, {id + 100, {}}};
+    ExpandedLanes lanes{{id, {.kind = session::automation::TargetKind::Pan}}, {id + 100, {}}};
     prune_lanes(lanes, session);
     EXPECT_EQ(lanes.size(), 1u);
-    lanes[id] = {.kind = automation::TargetKind::EffectParameter, .effect_kind = 3};
+    lanes[id] = {.kind = session::automation::TargetKind::EffectParameter, .effect_kind = 3};
     prune_lanes(lanes, session);
     EXPECT_TRUE(lanes.empty());
 }
@@ -416,8 +416,8 @@ TEST(TrackHeaderColumn, AdvancedModeOffersTheLaneMenu) {
     h.input.advanced = true;
     h.f.update([&](Editor& e, EditorContext& cx) {
         e.push_document(cx,
-                        OpenDocument(document::Document(h.session), std::nullopt, "session",
-                                     OpenDocument::standard_size_of()),
+                        OpenDocument(session::document::Document(h.session), std::nullopt,
+                                     "session", OpenDocument::standard_size_of()),
                         OpenDocument::NO_TASK);
     });
     const auto open_lanes = [&] { return h.f.read().active_document()->view.expanded_lanes; };
@@ -432,10 +432,10 @@ TEST(TrackHeaderColumn, AdvancedModeOffersTheLaneMenu) {
     EXPECT_FALSE(window.try_find({"lane-hide"})) << "no lane is open";
     window.click(window.find("lane-1").point(0.5f, 0.5f));
     ASSERT_EQ(open_lanes().size(), 1u);
-    EXPECT_EQ(open_lanes().at(second).kind, automation::TargetKind::Pan);
+    EXPECT_EQ(open_lanes().at(second).kind, session::automation::TargetKind::Pan);
     EXPECT_FALSE(window.try_find({"lane-1"})) << "choosing closes the menu";
 
-    h.input.lanes[second] = {.kind = automation::TargetKind::Pan};
+    h.input.lanes[second] = {.kind = session::automation::TargetKind::Pan};
     window.window().refresh();
     window.draw();
     window.click(window.find(fw::ElementId("automation", 1)).point(0.5f, 0.5f));

@@ -72,8 +72,8 @@ inline void open_timeline_session(Editor& editor, EditorContext& cx, TimelineSes
                                   std::uint64_t media_frames = 96000) {
     const std::vector<std::uint64_t> ids = made.media_ids;
     editor.push_document(cx,
-                         OpenDocument(document::Document(std::move(made.session)), std::nullopt,
-                                      "session", OpenDocument::standard_size_of()),
+                         OpenDocument(session::document::Document(std::move(made.session)),
+                                      std::nullopt, "session", OpenDocument::standard_size_of()),
                          OpenDocument::NO_TASK);
     OpenDocument& document = *editor.active_document();
     const session::SharedBuffer audio = speech_like_buffer(media_frames);

@@ -19,7 +19,7 @@ using view::timeline::ClipHit;
 
 // The first track's automation area starts below its 100-pixel clip lane.
 constexpr float AREA_TOP = 144.0f;
-const automation::Target VOLUME{};
+const session::automation::Target VOLUME{};
 
 // A volume point at frame 1000 and 0 dB: x = 232 + 1000 / 100 = 242, and
 // y = top + 6 + (1 - 60 / 72) * 44.
@@ -39,7 +39,7 @@ const std::vector<session::AutoPoint>& volume_points(const SessionFixture& fx) {
 
 // A press on the first track's strip as the timeline's press reads it.
 void press(SessionFixture& fx, float x, float y, std::uint32_t clicks,
-           const automation::Target& target = VOLUME) {
+           const session::automation::Target& target = VOLUME) {
     fx.update([&](Editor& editor, EditorContext& cx) {
         const OpenDocument& document = *editor.active_document();
         const session::Track& track = *(*document.history.session()->tracks)[0];
@@ -126,11 +126,12 @@ TEST(AutomationPoints, RemovingTheLastPointOfAnEffectLaneRemovesTheLane) {
     track.inserts = {gain, gain};
     // The second gain's first parameter, with one point at frame 0 and the
     // middle of its range.
-    const automation::Target second_gain{.kind = automation::TargetKind::EffectParameter,
-                                         .effect_kind = track.inserts[1].effect.index(),
-                                         .occurrence = 1,
-                                         .parameter = 0};
-    const auto range = automation::value_range(track.inserts, second_gain);
+    const session::automation::Target second_gain{
+        .kind = session::automation::TargetKind::EffectParameter,
+        .effect_kind = track.inserts[1].effect.index(),
+        .occurrence = 1,
+        .parameter = 0};
+    const auto range = session::automation::value_range(track.inserts, second_gain);
     track.inserts[1].automation[0].points = {
         {0, (range.min + range.max) / 2.0f, session::Curve::Linear}};
     SessionFixture fx(std::move(session));
@@ -143,7 +144,8 @@ TEST(AutomationPoints, PressesOutsideASessionOrOnAMissingTrackOrEffectDoNothing)
     SessionFixture fx(session_with_volume_point());
     fx.update([](Editor& editor, EditorContext& cx) {
         editor.edit_automation(cx, 99, VOLUME, std::nullopt, 6800, 0.0f, 1);
-        const automation::Target missing{.kind = automation::TargetKind::EffectParameter};
+        const session::automation::Target missing{
+            .kind = session::automation::TargetKind::EffectParameter};
         editor.edit_automation(cx, 1, missing, std::nullopt, 6800, 0.0f, 1);
         editor.edit_automation(cx, 1, missing, 0, 6800, 0.0f, 2);
     });
@@ -157,7 +159,8 @@ TEST(AutomationPoints, ResolvingFindsTheLaneAndThePointAtTheFrame) {
     const ResolvedPoint at = resolve_target(VOLUME, 1000, track);
     EXPECT_TRUE(at.lane_found);
     EXPECT_EQ(at.index, 0u);
-    const automation::Target missing{.kind = automation::TargetKind::EffectParameter};
+    const session::automation::Target missing{.kind =
+                                                  session::automation::TargetKind::EffectParameter};
     EXPECT_FALSE(resolve_target(missing, 1000, track).lane_found);
 }
 

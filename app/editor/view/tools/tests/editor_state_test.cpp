@@ -43,7 +43,7 @@ TEST_F(EditorState, TheTransportFollowsTheDocumentAndThePlayer) {
     EXPECT_EQ(transport().length, 0u);
     EXPECT_FALSE(transport().loudness);  // no player yet
     fixture->open(play::testing::file_document(
-        *document::AudioData::create(44100, {std::vector<float>(44100 * 3, 0.25f)})));
+        *session::document::AudioData::create(44100, {std::vector<float>(44100 * 3, 0.25f)})));
     EXPECT_EQ(transport().rate, 44100u);
     EXPECT_EQ(transport().length, 44100u * 3);
     EXPECT_FALSE(transport().session);
@@ -123,12 +123,13 @@ TEST_F(EditorState, TheChannelSwitchesChangeTheSelectionsMask) {
 }
 
 TEST_F(EditorState, TheComparisonUndoesAndRedoesTheRepair) {
-    const document::SharedAudio audio = editor::testing::steady_audio(1, 4800, 0.5f);
+    const session::document::SharedAudio audio = editor::testing::steady_audio(1, 4800, 0.5f);
     fixture->open(play::testing::file_document(audio));
     fixture->update([&](Editor& e, EditorContext&) {
         OpenDocument& document = *e.active_document();
         document.history.push(history::Label::fixed(app_texts::AppTexts::current().fix_recording),
-                              document::Document(document::File{audio, {}}), {}, {});
+                              session::document::Document(session::document::File{audio, {}}), {},
+                              {});
     });
     ui::testing::ViewHarness harness(fixture->app);
     auto window = harness.open({100, 100}, [](fw::Window&, fw::App&) { return fw::div(); });

@@ -206,9 +206,9 @@ TEST_F(ToolStripTest, TheComparisonShowsTheSideAndAsksForTheOther) {
 
 TEST(ToolStripLogic, TheRepairStepIsFoundBeforeOrAfterTheCurrentStep) {
     const std::string_view repair = "Fix my recording";
-    const document::SharedAudio audio =
-        *document::AudioData::create(48000, {std::vector<float>(10, 0.0f)});
-    const document::Document state(document::File{audio, {}});
+    const session::document::SharedAudio audio =
+        *session::document::AudioData::create(48000, {std::vector<float>(10, 0.0f)});
+    const session::document::Document state(session::document::File{audio, {}});
     history::History h(state, history::Label::fixed("Opened"), OpenDocument::standard_size_of());
     // The first step is never taken for the repair, whatever its label.
     history::History first(state, history::Label::fixed(repair), OpenDocument::standard_size_of());

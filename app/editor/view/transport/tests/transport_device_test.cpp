@@ -37,7 +37,7 @@ OpenDocument tone_file(double seconds) {
         wave[i] = static_cast<float>(
             amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / RATE));
     }
-    return play::testing::file_document(*document::AudioData::create(RATE, {wave, wave}));
+    return play::testing::file_document(*session::document::AudioData::create(RATE, {wave, wave}));
 }
 
 // Lets real time pass in ticks until `done` or the deadline.
@@ -62,7 +62,7 @@ double db(float level) {
 
 TEST(TransportDevice, PlayShowsTheTonesLevelAndStopLetsItFall) {
     audio::host::testing::SoundServer server("vantro_transport_sink");
-    PlayFixture fixture{std::shared_ptr<audio::host::Host>(audio::host::make_pulse_host())};
+    PlayFixture fixture{std::shared_ptr<audio::host::Host>(audio::host::pulse::make_pulse_host())};
     fixture.open(tone_file(20.0));
     ui::testing::ViewHarness harness(fixture.app);
     fw::Entity<Editor> editor = *fixture.editor;

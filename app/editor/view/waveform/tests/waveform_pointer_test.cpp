@@ -31,8 +31,8 @@ struct PointerFixture : EditorFixture {
         update([&](Editor& e, EditorContext& cx) {
             e.push_document(
                 cx,
-                OpenDocument(document::Document(document::File{
-                                 *document::AudioData::create(
+                OpenDocument(session::document::Document(session::document::File{
+                                 *session::document::AudioData::create(
                                      48000, audio::AudioBuffer::Channels(
                                                 1, std::vector<float>(480000, 0.1f))),
                                  session::into_shared<session::Marker>({{"m", 20000, 0, ""}})}),
@@ -164,8 +164,8 @@ TEST(WaveformSession, ClickDragShiftAndWheelThroughTheView) {
         e.push_document(
             cx,
             OpenDocument(
-                document::Document(document::File{
-                    *document::AudioData::create(
+                session::document::Document(session::document::File{
+                    *session::document::AudioData::create(
                         48000, audio::AudioBuffer::Channels(1, std::vector<float>(480000, 0.1f))),
                     session::into_shared<session::Marker>({})}),
                 std::nullopt, "ten seconds", OpenDocument::standard_size_of()),

@@ -21,7 +21,7 @@ using ui::testing::ViewWindow;
 using ui::testing::renders::Renders;
 using ui::testing::renders::Shot;
 
-document::SharedAudio speech_like(std::size_t channels, std::size_t frames) {
+session::document::SharedAudio speech_like(std::size_t channels, std::size_t frames) {
     audio::AudioBuffer::Channels data(channels, std::vector<float>(frames));
     for (std::size_t c = 0; c < channels; ++c) {
         for (std::size_t i = 0; i < frames; ++i) {
@@ -31,17 +31,17 @@ document::SharedAudio speech_like(std::size_t channels, std::size_t frames) {
                          (0.6f + 0.4f * std::sin(t * 13.0f));
         }
     }
-    return *document::AudioData::create(48000, std::move(data));
+    return *session::document::AudioData::create(48000, std::move(data));
 }
 
 class WaveformRenders : public ::testing::Test {
 protected:
     void SetUp() override { Renders::use_qt_services(harness); }
 
-    void open(document::SharedAudio audio, std::vector<session::Marker> markers = {}) {
+    void open(session::document::SharedAudio audio, std::vector<session::Marker> markers = {}) {
         f.update([&](Editor& e, EditorContext& cx) {
             e.push_document(cx,
-                            OpenDocument(document::Document(document::File{
+                            OpenDocument(session::document::Document(session::document::File{
                                              audio, session::into_shared(std::move(markers))}),
                                          std::nullopt, "take", OpenDocument::standard_size_of()),
                             OpenDocument::NO_TASK);
@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(WaveformRenders, EmptyFile) {
-    open(*document::AudioData::create(48000, audio::AudioBuffer::Channels(1)));
+    open(*session::document::AudioData::create(48000, audio::AudioBuffer::Channels(1)));
     ViewWindow w = window();
     shoot_all(w, "empty", [&](const Shot& shot, ViewWindow& win) {
         EXPECT_GT(shot.ink(win.find("empty-file").bounds(), canvas()), 40);

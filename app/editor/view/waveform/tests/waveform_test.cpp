@@ -427,8 +427,8 @@ TEST(WaveformView, FitsOnceMeasuredAndShowsTheEmptyStateForAnEmptyFile) {
         e.push_document(
             cx,
             OpenDocument(
-                document::Document(document::File{
-                    *document::AudioData::create(
+                session::document::Document(session::document::File{
+                    *session::document::AudioData::create(
                         48000, audio::AudioBuffer::Channels(2, std::vector<float>(480000, 0.1f))),
                     session::into_shared<session::Marker>(
                         {{.name = "Intro", .start = 48000, .length = 0, .note = ""}})}),
@@ -456,10 +456,11 @@ TEST(WaveformView, FitsOnceMeasuredAndShowsTheEmptyStateForAnEmptyFile) {
     f.update([](Editor& e, EditorContext& cx) {
         e.push_document(
             cx,
-            OpenDocument(document::Document(document::File{
-                             *document::AudioData::create(48000, audio::AudioBuffer::Channels(1)),
-                             session::into_shared<session::Marker>({})}),
-                         std::nullopt, "empty", OpenDocument::standard_size_of()),
+            OpenDocument(
+                session::document::Document(session::document::File{
+                    *session::document::AudioData::create(48000, audio::AudioBuffer::Channels(1)),
+                    session::into_shared<session::Marker>({})}),
+                std::nullopt, "empty", OpenDocument::standard_size_of()),
             OpenDocument::NO_TASK);
     });
     window.draw();
@@ -479,12 +480,12 @@ TEST(WaveformView, ClosingDocumentsGivesTheirPeaksBack) {
     const OwnedPeaksStore& peaks = f.app.default_global<TileCacheGlobal>().peaks;
     for (int d = 0; d < 2; ++d) {
         f.update([&](Editor& e, EditorContext& cx) {
-            const auto audio = *document::AudioData::create(
+            const auto audio = *session::document::AudioData::create(
                 48000, audio::AudioBuffer::Channels(2, std::vector<float>(480000, 0.1f)));
             e.push_document(
                 cx,
-                OpenDocument(document::Document(
-                                 document::File{audio, session::into_shared<session::Marker>({})}),
+                OpenDocument(session::document::Document(session::document::File{
+                                 audio, session::into_shared<session::Marker>({})}),
                              std::nullopt, "ten seconds", OpenDocument::standard_size_of()),
                 OpenDocument::NO_TASK);
             e.active_document()->caches.peaks = FilePeaks{audio, jobs::file_peaks(audio)};
@@ -510,8 +511,8 @@ TEST(WaveformView, AWindowWideDragCarriesTheGestureOnAndAnyReleaseEndsIt) {
         e.push_document(
             cx,
             OpenDocument(
-                document::Document(document::File{
-                    *document::AudioData::create(
+                session::document::Document(session::document::File{
+                    *session::document::AudioData::create(
                         48000, audio::AudioBuffer::Channels(1, std::vector<float>(480000, 0.1f))),
                     session::into_shared<session::Marker>({})}),
                 std::nullopt, "ten seconds", OpenDocument::standard_size_of()),
