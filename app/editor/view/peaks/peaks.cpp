@@ -273,19 +273,29 @@ Bars bars_of(std::span<const Column> columns, std::uint32_t rows, float gain) {
     return bars;
 }
 
-// Writes the rows that hold a bar or the centre line over a ground already
-// laid: `pixels` holds the tile's rows one after another.
-template <class Pixel>
-void lay_bars(const Bars& bars, Pixel* pixels, Pixel ground, Pixel bar, Pixel centre) {
+// Whether the rows that hold neither a bar nor the centre line already
+// show the ground, as a tile's zeroed storage does when the ground is zero.
+enum class GroundLaid : std::uint8_t { Already, NotYet };
+
+// Writes the tile's pixels through `put(index, pixel)`, the index counting
+// along its rows from the top; the rows of ground alone only when they do
+// not show it yet.
+template <class Pixel, class Put>
+void lay_bars(const Bars& bars, Pixel ground, Pixel bar, Pixel centre, GroundLaid laid, Put put) {
     for (std::uint32_t y = 0; y < bars.height; ++y) {
         const bool centre_here = y == bars.centre_row;
+        const std::size_t row = static_cast<std::size_t>(y) * bars.width;
         if (!centre_here && (y < bars.lowest || y > bars.highest)) {
+            if (laid == GroundLaid::NotYet) {
+                for (std::uint32_t x = 0; x < bars.width; ++x) {
+                    put(row + x, ground);
+                }
+            }
             continue;
         }
         const Pixel behind = centre_here ? centre : ground;
-        Pixel* row = pixels + static_cast<std::size_t>(y) * bars.width;
         for (std::uint32_t x = 0; x < bars.width; ++x) {
-            row[x] = bars.first[x] <= y && y <= bars.last[x] ? bar : behind;
+            put(row + x, bars.first[x] <= y && y <= bars.last[x] ? bar : behind);
         }
     }
 }
@@ -297,13 +307,17 @@ Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint3
     const Bars bars = bars_of(columns, rows, gain);
     const std::array<std::uint8_t, 4> ground_bytes = premultiplied(ground_colour);
     const std::uint32_t ground = word_of(ground_bytes);
-    const std::size_t pixels = static_cast<std::size_t>(bars.width) * bars.height;
-    std::vector<std::uint32_t> words(pixels, ground);
-    lay_bars(bars, words.data(), ground, word_of(over(premultiplied(bar_colour), ground_bytes)),
-             word_of(over(premultiplied(centre_colour), ground_bytes)));
     Tile tile{
-        .bytes = std::vector<std::uint8_t>(pixels * 4), .width = bars.width, .height = bars.height};
-    std::memcpy(tile.bytes.data(), words.data(), tile.bytes.size());
+        .bytes = std::vector<std::uint8_t>(static_cast<std::size_t>(bars.width) * bars.height * 4),
+        .width = bars.width,
+        .height = bars.height};
+    std::uint8_t* const bytes = tile.bytes.data();
+    lay_bars(bars, ground, word_of(over(premultiplied(bar_colour), ground_bytes)),
+             word_of(over(premultiplied(centre_colour), ground_bytes)),
+             ground == 0 ? GroundLaid::Already : GroundLaid::NotYet,
+             [bytes](std::size_t pixel, std::uint32_t word) {
+                 std::memcpy(bytes + pixel * 4, &word, 4);
+             });
     return tile;
 }
 
@@ -318,35 +332,11 @@ IndexedTile render_indexed_tile(std::span<const Column> columns, std::uint32_t r
         .indices = std::vector<std::uint8_t>(static_cast<std::size_t>(bars.width) * bars.height, 0),
         .width = bars.width,
         .height = bars.height};
-    lay_bars<std::uint8_t>(bars, tile.indices.data(), 0, 1, 2);
+    std::uint8_t* const indices = tile.indices.data();
+    lay_bars<std::uint8_t>(
+        bars, 0, 1, 2, GroundLaid::Already,
+        [indices](std::size_t pixel, std::uint8_t index) { indices[pixel] = index; });
     return tile;
-}
-
-std::optional<IndexedTile> indexed(const Tile& tile) {
-    constexpr std::size_t MOST_COLOURS = 8;
-    IndexedTile made{.palette = {}, .indices = {}, .width = tile.width, .height = tile.height};
-    made.indices.resize(tile.bytes.size() / 4);
-    // Neighbours mostly share a colour: the last one found is tried first.
-    std::uint32_t last_word = 0;
-    std::uint8_t last_index = 0;
-    for (std::size_t i = 0; i < made.indices.size(); ++i) {
-        std::uint32_t word = 0;
-        std::memcpy(&word, &tile.bytes[i * 4], 4);
-        if (made.palette.empty() || word != last_word) {
-            auto found = std::ranges::find(made.palette, word);
-            if (found == made.palette.end()) {
-                if (made.palette.size() == MOST_COLOURS) {
-                    return std::nullopt;
-                }
-                made.palette.push_back(word);
-                found = made.palette.end() - 1;
-            }
-            last_word = word;
-            last_index = static_cast<std::uint8_t>(found - made.palette.begin());
-        }
-        made.indices[i] = last_index;
-    }
-    return made;
 }
 
 }  // namespace sound_app::editor::view::peaks

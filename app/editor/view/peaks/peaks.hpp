@@ -3,11 +3,11 @@
 // column of a stretch of one channel, read from the samples or, for long
 // columns, from the peaks cache; and a column set rasterised into a small
 // premultiplied BGRA tile, one bar per column over a centre line, or over
-// an opaque ground into the indices of its three colours. All are pure, so
-// they may run on any thread.
+// an opaque ground into the indices of its three colours (tile_image.hpp
+// makes either into the image the painter takes). All are pure, so they
+// may run on any thread.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -77,16 +77,14 @@ struct Tile {
 Tile render_tile(std::span<const Column> columns, std::uint32_t rows, std::uint32_t bar_colour,
                  std::uint32_t centre_colour, float gain, std::uint32_t ground_colour = 0);
 
-// A tile as the index of each pixel's colour in a palette (0xAARRGGBB
-// words) of at most eight: a tile holds its ground, its bars and its
-// centre line. None when it has more colours.
+// A tile as the index of each pixel's colour in its palette (0xAARRGGBB
+// words).
 struct IndexedTile {
     std::vector<std::uint32_t> palette;
     std::vector<std::uint8_t> indices;  // row-major from the top row
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
-std::optional<IndexedTile> indexed(const Tile& tile);
 
 // render_tile()'s tile over an opaque `ground_colour` as indices, made
 // straight away: the ground (index 0), the bars (1) and the centre line

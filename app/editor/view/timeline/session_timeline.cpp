@@ -11,6 +11,7 @@
 
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/open_document.hpp"
+#include "app/editor/view/peaks/tile_image.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/timeline/automation_targets.hpp"
 #include "app/editor/view/timeline/timeline_pointer.hpp"
@@ -83,21 +84,6 @@ fw::Image fade_image(std::uint32_t columns, std::uint32_t rows, float length, bo
     }
     return fw::Image::from_pixels(columns, rows, fw::PixelFormat::Bgra8Premultiplied,
                                   std::move(bytes));
-}
-
-// A clip's tile as the painter takes it: over an opaque ground, as the
-// indices of its few colours, a quarter of the memory to read each frame.
-fw::Image tile_image(peaks::Tile tile, std::uint32_t ground) {
-    if (ground >> 24 != 0xff) {
-        return fw::Image::from_pixels(tile.width, tile.height, fw::PixelFormat::Bgra8Premultiplied,
-                                      std::move(tile.bytes));
-    }
-    if (std::optional<peaks::IndexedTile> few = peaks::indexed(tile)) {
-        return fw::Image::from_indices(tile.width, tile.height, std::move(few->palette),
-                                       std::move(few->indices));
-    }
-    return fw::Image::from_pixels(tile.width, tile.height, fw::PixelFormat::Bgrx8,
-                                  std::move(tile.bytes));
 }
 
 // An opaque colour with `top` laid over it, as the pixels show the two: a
@@ -263,8 +249,7 @@ struct Painter {
                     static_cast<double>(k) * TILE_WIDTH * q + static_cast<double>(clip.offset);
                 const auto found = peaks::columns(*media.audio, q >= 256 ? media.summary : nullptr,
                                                   0, start, per_column, columns);
-                image = tile_image(peaks::render_tile(found, rows, packed_colour, 0, gain, ground),
-                                   ground);
+                image = peaks::tile_image(found, rows, packed_colour, 0, gain, ground);
                 (void)cache.insert(key, *image);
             }
             // On whole device pixels, so that the painter copies the tile

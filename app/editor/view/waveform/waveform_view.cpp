@@ -13,6 +13,7 @@
 
 #include "app/editor/core/cache_jobs.hpp"
 #include "app/editor/core/open_document.hpp"
+#include "app/editor/view/peaks/tile_image.hpp"
 #include "app/editor/view/ruler/ruler.hpp"
 #include "app/editor/view/spectrogram/spectrogram.hpp"
 #include "app/editor/view/waveform/stand_ins.hpp"
@@ -52,25 +53,6 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 bool channel_active(std::uint8_t mask, std::size_t channel) {
     return mask == 0 || (mask >> (channel % 8) & 1) != 0;
-}
-
-fw::Image image_of(peaks::Tile tile) {
-    return fw::Image::from_pixels(tile.width, tile.height, fw::PixelFormat::Bgra8Premultiplied,
-                                  std::move(tile.bytes));
-}
-
-// A tile over an opaque ground is opaque, as the indices of its three
-// colours: the painter copies it rather than blending it, paints nothing
-// of what it covers, and reads a quarter of the bytes.
-fw::Image tile_image(std::span<const peaks::Column> columns, std::uint32_t rows,
-                     std::uint32_t colour, std::uint32_t centre, std::uint32_t ground) {
-    if (ground >> 24 != 0xff) {
-        return image_of(peaks::render_tile(columns, rows, colour, centre, 1.0f, ground));
-    }
-    peaks::IndexedTile tile =
-        peaks::render_indexed_tile(columns, rows, colour, centre, 1.0f, ground);
-    return fw::Image::from_indices(tile.width, tile.height, std::move(tile.palette),
-                                   std::move(tile.indices));
 }
 
 // The tiles of one picture: found in the cache, made, stretched from the
@@ -192,7 +174,7 @@ void add_overview(const WaveformInput& in, Tiles& tiles, WaveformPicture& pictur
         tiles.get(tiles.key(OVERVIEW_CHANNEL, 0, per_column, device_rows, colour), u, [&] {
             const auto columns =
                 peaks::columns(*in.audio, in.peaks, 0, 0, per_column, device_columns);
-            return image_of(peaks::render_tile(columns, device_rows, colour, 0, 1.0f));
+            return peaks::tile_image(columns, device_rows, colour, 0, 1.0f);
         });
     if (image) {
         picture.images.push_back({*image,
@@ -262,7 +244,7 @@ void add_rows(const WaveformInput& in, const WaveRows& rows, Tiles& tiles, Wavef
                     const auto columns =
                         peaks::columns(*in.audio, in.peaks, i, start, per_column,
                                        columns_before_end(frames, start, per_column, tile_columns));
-                    return tile_image(columns, tile_rows, colour, centre, ground);
+                    return peaks::tile_image(columns, tile_rows, colour, centre, 1.0f, ground);
                 },
                 start);
             if (image) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/editor/view/peaks/peaks.hpp"
+#include "app/editor/view/peaks/tile_image.hpp"
 
 namespace sound_app::editor::view::peaks {
 namespace {
@@ -325,29 +326,38 @@ TEST(RenderIndexedTile, ItsColoursAreTheTilesPixels) {
     EXPECT_EQ(grey.palette[2], 0xff888888u);
 }
 
-// The tile's pixels are its palette's colours at its indices, in the order
-// they first appear; a ninth colour makes no indexed tile.
-TEST(IndexedTile, GivesBackEveryPixelAndRefusesANinthColour) {
-    const Column set[] = {{true, -1, 1}, {}, {true, 0.6f, 0.6f}, {true, -0.2f, 0.1f}};
-    const Tile tile = render_tile(set, 12, GREEN, 0xff0000ff, 1, 0xffe0d0c0);
-    const std::optional<IndexedTile> few = indexed(tile);
-    ASSERT_TRUE(few.has_value());
-    EXPECT_EQ(few->palette.size(), 3u);  // bar, ground and centre
-    ASSERT_EQ(few->indices.size(), std::size_t{tile.width} * tile.height);
-    for (std::size_t i = 0; i < few->indices.size(); ++i) {
-        std::uint32_t word = 0;
-        std::memcpy(&word, &tile.bytes[i * 4], 4);
-        ASSERT_EQ(few->palette.at(few->indices[i]), word) << "pixel " << i;
+// The image of a tile over an opaque ground is indexed, any other one
+// premultiplied; either way it shows render_tile()'s pixels, gain and
+// translucent colours included.
+TEST(TileImage, ShowsTheTilesPixelsIndexedOnlyOverAnOpaqueGround) {
+    const Column set[] = {{true, -1, 1}, {}, {true, 0.6f, 0.6f}, {true, -0.2f, 0.1f}, {true, 0, 0}};
+    struct Case {
+        std::uint32_t ground;
+        float gain;
+        fw::PixelFormat format;
+    };
+    const Case cases[] = {{0xffe0d0c0, 0.5f, fw::PixelFormat::Indexed8},
+                          {0xff202428, 3, fw::PixelFormat::Indexed8},
+                          {0, 0.5f, fw::PixelFormat::Bgra8Premultiplied},
+                          {0xfee0d0c0, 3, fw::PixelFormat::Bgra8Premultiplied}};
+    for (const Case& c : cases) {
+        const Tile pixels = render_tile(set, 14, 0x805aa522, 0x80ffffff, c.gain, c.ground);
+        const fw::Image image = tile_image(set, 14, 0x805aa522, 0x80ffffff, c.gain, c.ground);
+        ASSERT_EQ(image.format(), c.format) << std::hex << c.ground;
+        ASSERT_EQ(image.width(), pixels.width);
+        ASSERT_EQ(image.height(), pixels.height);
+        if (c.format == fw::PixelFormat::Bgra8Premultiplied) {
+            EXPECT_EQ(image.pixels(), pixels.bytes);
+            continue;
+        }
+        ASSERT_EQ(image.pixels().size(), std::size_t{pixels.width} * pixels.height);
+        for (std::size_t i = 0; i < image.pixels().size(); ++i) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, &pixels.bytes[i * 4], 4);
+            ASSERT_EQ(image.palette().at(image.pixels()[i]), word)
+                << std::hex << c.ground << " pixel " << i;
+        }
     }
-    Tile many{std::vector<std::uint8_t>(9 * 4), 9, 1};
-    for (std::size_t i = 0; i < 9; ++i) {
-        many.bytes[i * 4] = static_cast<std::uint8_t>(i);
-        many.bytes[i * 4 + 3] = 0xff;
-    }
-    EXPECT_FALSE(indexed(many).has_value());
-    many.bytes.resize(8 * 4);
-    many.width = 8;
-    EXPECT_EQ(indexed(many)->palette.size(), 8u);
 }
 
 }  // namespace
