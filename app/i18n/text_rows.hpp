@@ -37,4 +37,21 @@ constexpr std::array<Record, LANGUAGE_COUNT> records() {
     return records_of<Record, Make>(std::make_index_sequence<LANGUAGE_COUNT>{});
 }
 
+// One record per language, each begun empty and set by `fill.operator()<L>`.
+template <typename Record, std::size_t L, typename Fill>
+constexpr Record filled(const Fill& fill) {
+    Record record{};
+    fill.template operator()<L>(record);
+    return record;
+}
+template <typename Record, typename Fill, std::size_t... L>
+constexpr std::array<Record, LANGUAGE_COUNT> filled_records_of(const Fill& fill,
+                                                               std::index_sequence<L...>) {
+    return {filled<Record, L>(fill)...};
+}
+template <typename Record, typename Fill>
+constexpr std::array<Record, LANGUAGE_COUNT> filled_records(const Fill& fill) {
+    return filled_records_of<Record>(fill, std::make_index_sequence<LANGUAGE_COUNT>{});
+}
+
 }  // namespace i18n::text_rows
