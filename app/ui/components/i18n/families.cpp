@@ -35,17 +35,14 @@ constexpr std::size_t EFFECT_COUNT = 0
     ;
 using EffectList = std::array<std::string_view, EFFECT_COUNT>;
 
-template <std::size_t L>
-struct MakeEffects {
-    static constexpr EffectList make() {
-        return {
+constexpr auto EFFECT_RECORDS =
+    i18n::text_rows::records<EffectList>([]<std::size_t L>(EffectList& effects) {
+        effects = {
 #define I18N_EFFECT(...) i18n::text_rows::pick<L>({__VA_ARGS__}),
 #include "app/ui/components/i18n/effect_texts.def"
 #undef I18N_EFFECT
         };
-    }
-};
-constexpr auto EFFECT_RECORDS = i18n::text_rows::records<EffectList, MakeEffects>();
+    });
 
 // Table positions ordered by the English wording, for the lookup by it.
 constexpr auto EFFECT_ORDER = [] {
