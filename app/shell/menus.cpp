@@ -12,6 +12,7 @@
 #include "sound/dsp/effects/effect_catalogue.hpp"
 
 namespace shell::menus {
+
 #define TEXT_FAMILY MenuTexts
 #define TEXT_FAMILY_ROWS "app/shell/menu_texts.def"
 #define TEXT_FAMILY_RECORDS RECORDS

@@ -3,6 +3,7 @@
 #include "app/i18n/text_rows.hpp"
 
 namespace shell::ai {
+
 #define TEXT_FAMILY AiTexts
 #define TEXT_FAMILY_ROWS "app/shell/ai/ai_texts.def"
 #define TEXT_FAMILY_RECORDS RECORDS

@@ -3,6 +3,7 @@
 #include "app/i18n/text_rows.hpp"
 
 namespace shell::learn {
+
 #define TEXT_FAMILY LearnTexts
 #define TEXT_FAMILY_ROWS "app/shell/learn/learn_texts.def"
 #define TEXT_FAMILY_RECORDS RECORDS

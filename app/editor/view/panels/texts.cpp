@@ -3,6 +3,7 @@
 #include "app/i18n/text_rows.hpp"
 
 namespace sound_app::editor::view::panels {
+
 #define TEXT_FAMILY PanelTexts
 #define TEXT_FAMILY_ROWS "app/editor/view/panels/panel_texts.def"
 #define TEXT_FAMILY_RECORDS RECORDS
