@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the program's text families: each row of a family's .def
 // table gives all seven languages, picked here by language index, and the
-// family's records made once per language.
+// family's records made once per language (text_family.inc expands a whole
+// family from its .def).
 
 #include <array>
 #include <cstddef>
@@ -27,14 +28,21 @@ constexpr std::string_view pick(const char* const (&texts)[N]) {
     return texts[L];
 }
 
-// One record per language, made by `Make<L>::make()`.
-template <typename Record, template <std::size_t> typename Make, std::size_t... L>
-constexpr std::array<Record, LANGUAGE_COUNT> records_of(std::index_sequence<L...>) {
-    return {Make<L>::make()...};
+// One record per language, each begun empty and set by `fill.operator()<L>`.
+template <typename Record, std::size_t L, typename Fill>
+constexpr Record filled(const Fill& fill) {
+    Record record{};
+    fill.template operator()<L>(record);
+    return record;
 }
-template <typename Record, template <std::size_t> typename Make>
-constexpr std::array<Record, LANGUAGE_COUNT> records() {
-    return records_of<Record, Make>(std::make_index_sequence<LANGUAGE_COUNT>{});
+template <typename Record, typename Fill, std::size_t... L>
+constexpr std::array<Record, LANGUAGE_COUNT> records_of(const Fill& fill,
+                                                        std::index_sequence<L...>) {
+    return {filled<Record, L>(fill)...};
+}
+template <typename Record, typename Fill>
+constexpr std::array<Record, LANGUAGE_COUNT> records(const Fill& fill) {
+    return records_of<Record>(fill, std::make_index_sequence<LANGUAGE_COUNT>{});
 }
 
 }  // namespace i18n::text_rows

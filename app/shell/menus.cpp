@@ -12,23 +12,16 @@
 #include "sound/dsp/effects/effect_catalogue.hpp"
 
 namespace shell::menus {
+
+#define TEXT_FAMILY MenuTexts
+#define TEXT_FAMILY_ROWS "app/shell/menu_texts.def"
+#define TEXT_FAMILY_RECORDS RECORDS
+#include "app/i18n/text_family.inc"
+
 namespace {
 
 using fw::Menu;
 using fw::MenuItem;
-
-template <std::size_t L>
-struct Make {
-    static constexpr MenuTexts make() {
-        MenuTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/shell/menu_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto RECORDS = i18n::text_rows::records<MenuTexts, Make>();
 
 template <class A>
 MenuItem item(std::string_view label, A action, bool checked = false) {
@@ -158,21 +151,12 @@ Menu help_menu(const MenuTexts& t, const ui::texts::ShellTexts& shell_texts,
 
 }  // namespace
 
-const MenuTexts& MenuTexts::of(i18n::Language language) {
-    return RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
-}
-
 std::vector<NamedMenuText> named_texts(i18n::Language language) {
-    const MenuTexts& texts = MenuTexts::of(language);
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/shell/menu_texts.def"
-#undef I18N_TEXT
-    };
+    return named_rows<NamedMenuText>(MenuTexts::of(language));
 }
 
 std::vector<fw::Menu> menu_bar(const MenuInputs& inputs) {
-    const MenuTexts& t = MenuTexts::of(i18n::language::current());
+    const MenuTexts& t = MenuTexts::current();
     const ui::texts::ShellTexts& shell_texts = ui::texts::ShellTexts::current();
     return {file_menu(t, shell_texts, inputs.app_name),
             edit_menu(t),

@@ -26,6 +26,7 @@ struct MenuTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/shell/menu_texts.def"
 #undef I18N_TEXT
+    static const MenuTexts& current();
     static const MenuTexts& of(i18n::Language language);
 };
 

@@ -4,38 +4,13 @@
 
 namespace sound_app::editor::commands {
 
-namespace {
-
-template <std::size_t L>
-struct Make {
-    static constexpr BatchTexts make() {
-        BatchTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/editor/commands/batch_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto RECORDS = i18n::text_rows::records<BatchTexts, Make>();
-
-}  // namespace
-
-const BatchTexts& BatchTexts::of(i18n::Language language) {
-    return RECORDS[static_cast<std::size_t>(language)];
-}
-
-const BatchTexts& BatchTexts::current() {
-    return of(i18n::language::current());
-}
+#define TEXT_FAMILY BatchTexts
+#define TEXT_FAMILY_ROWS "app/editor/commands/batch_texts.def"
+#define TEXT_FAMILY_RECORDS RECORDS
+#include "app/i18n/text_family.inc"
 
 std::vector<ui::texts::NamedText> batch_texts(i18n::Language language) {
-    const BatchTexts& texts = BatchTexts::of(language);
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/editor/commands/batch_texts.def"
-#undef I18N_TEXT
-    };
+    return named_rows<ui::texts::NamedText>(BatchTexts::of(language));
 }
 
 }  // namespace sound_app::editor::commands

@@ -17,20 +17,12 @@
 
 namespace sound_app::editor::commands {
 
+#define TEXT_FAMILY MarkerTexts
+#define TEXT_FAMILY_ROWS "app/editor/commands/marker_texts.def"
+#define TEXT_FAMILY_RECORDS RECORDS
+#include "app/i18n/text_family.inc"
+
 namespace {
-
-template <std::size_t L>
-struct Make {
-    static constexpr MarkerTexts make() {
-        MarkerTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/editor/commands/marker_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto RECORDS = i18n::text_rows::records<MarkerTexts, Make>();
 
 using MarkerList = std::vector<session::Shared<session::Marker>>;
 
@@ -107,21 +99,8 @@ std::expected<void, base::IoError> write_unless_read_only(const std::filesystem:
 
 }  // namespace
 
-const MarkerTexts& MarkerTexts::of(i18n::Language language) {
-    return RECORDS[static_cast<std::size_t>(language)];
-}
-
-const MarkerTexts& MarkerTexts::current() {
-    return of(i18n::language::current());
-}
-
 std::vector<ui::texts::NamedText> marker_texts(i18n::Language language) {
-    const MarkerTexts& texts = MarkerTexts::of(language);
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/editor/commands/marker_texts.def"
-#undef I18N_TEXT
-    };
+    return named_rows<ui::texts::NamedText>(MarkerTexts::of(language));
 }
 
 void add_marker(Editor& editor, EditorContext& cx) {

@@ -18,51 +18,34 @@ namespace {
 namespace editor_texts = sound_app::editor::texts;
 namespace play_texts = sound_app::editor::play::texts;
 
-template <std::size_t L>
-struct MakeApp {
-    static constexpr AppTexts make() {
-        AppTexts texts{};
-        texts.shell = &ui::texts::SHELL_RECORDS[L];
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/editor/texts/app_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-constexpr auto APP_RECORDS = i18n::text_rows::records<AppTexts, MakeApp>();
+}  // namespace
 
-std::vector<ui::texts::NamedText> named(const AppTexts& texts) {
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/editor/texts/app_texts.def"
-#undef I18N_TEXT
-    };
-}
+#define TEXT_FAMILY AppTexts
+#define TEXT_FAMILY_ROWS "app/editor/texts/app_texts.def"
+#define TEXT_FAMILY_RECORDS APP_RECORDS
+#define TEXT_FAMILY_MORE texts.shell = &ui::texts::SHELL_RECORDS[L];
+#include "app/i18n/text_family.inc"
+
+namespace {
 
 std::vector<ui::texts::NamedText> app_texts(i18n::Language language) {
-    return named(AppTexts::of(language));
+    return named_rows<ui::texts::NamedText>(AppTexts::of(language));
 }
 
 constexpr ui::texts::Family EDITOR_FAMILIES[] = {{"AppTexts", app_texts}};
 
 }  // namespace
 
-const AppTexts& AppTexts::of(i18n::Language language) {
-    return APP_RECORDS[static_cast<std::size_t>(language)];
-}
-const AppTexts& AppTexts::current() {
-    return of(i18n::language::current());
-}
-
 std::span<const ui::texts::Family> editor_families() {
     return EDITOR_FAMILIES;
 }
 
 std::string_view translate_app_text(std::string_view english) {
-    const std::vector<ui::texts::NamedText> rows = named(AppTexts::of(i18n::Language::English));
+    const std::vector<ui::texts::NamedText> rows =
+        named_rows<ui::texts::NamedText>(AppTexts::of(i18n::Language::English));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].text == english) {
-            return named(AppTexts::current())[i].text;
+            return named_rows<ui::texts::NamedText>(AppTexts::current())[i].text;
         }
     }
     return english;

@@ -3,38 +3,14 @@
 #include "app/i18n/text_rows.hpp"
 
 namespace shell::ai {
-namespace {
 
-template <std::size_t L>
-struct Make {
-    static constexpr AiTexts make() {
-        AiTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/shell/ai/ai_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto RECORDS = i18n::text_rows::records<AiTexts, Make>();
-
-}  // namespace
-
-const AiTexts& AiTexts::of(i18n::Language language) {
-    return RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
-}
-
-const AiTexts& AiTexts::current() {
-    return of(i18n::language::current());
-}
+#define TEXT_FAMILY AiTexts
+#define TEXT_FAMILY_ROWS "app/shell/ai/ai_texts.def"
+#define TEXT_FAMILY_RECORDS RECORDS
+#include "app/i18n/text_family.inc"
 
 std::vector<ui::texts::NamedText> ai_texts(i18n::Language language) {
-    const AiTexts& texts = AiTexts::of(language);
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/shell/ai/ai_texts.def"
-#undef I18N_TEXT
-    };
+    return named_rows<ui::texts::NamedText>(AiTexts::of(language));
 }
 
 }  // namespace shell::ai

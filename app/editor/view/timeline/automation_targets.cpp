@@ -89,29 +89,9 @@ std::string parameter_label(std::span<const session::Insert> inserts,
 
 namespace sound_app::editor::view::timeline {
 
-namespace {
-
-template <std::size_t L>
-struct Make {
-    static constexpr TimelineTexts make() {
-        TimelineTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/editor/view/timeline/timeline_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto TIMELINE_RECORDS = i18n::text_rows::records<TimelineTexts, Make>();
-
-}  // namespace
-
-const TimelineTexts& TimelineTexts::of(i18n::Language language) {
-    return TIMELINE_RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
-}
-
-const TimelineTexts& TimelineTexts::current() {
-    return of(i18n::language::current());
-}
+#define TEXT_FAMILY TimelineTexts
+#define TEXT_FAMILY_ROWS "app/editor/view/timeline/timeline_texts.def"
+#define TEXT_FAMILY_RECORDS TIMELINE_RECORDS
+#include "app/i18n/text_family.inc"
 
 }  // namespace sound_app::editor::view::timeline

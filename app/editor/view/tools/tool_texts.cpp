@@ -4,38 +4,13 @@
 
 namespace sound_app::editor::view::tools {
 
-namespace {
-
-template <std::size_t L>
-struct Make {
-    static constexpr ToolTexts make() {
-        ToolTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/editor/view/tools/tool_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto RECORDS = i18n::text_rows::records<ToolTexts, Make>();
-
-}  // namespace
-
-const ToolTexts& ToolTexts::of(i18n::Language language) {
-    return RECORDS[static_cast<std::size_t>(language)];
-}
-
-const ToolTexts& ToolTexts::current() {
-    return of(i18n::language::current());
-}
+#define TEXT_FAMILY ToolTexts
+#define TEXT_FAMILY_ROWS "app/editor/view/tools/tool_texts.def"
+#define TEXT_FAMILY_RECORDS RECORDS
+#include "app/i18n/text_family.inc"
 
 std::vector<ui::texts::NamedText> ToolTexts::named(i18n::Language language) {
-    const ToolTexts& texts = of(language);
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/editor/view/tools/tool_texts.def"
-#undef I18N_TEXT
-    };
+    return named_rows<ui::texts::NamedText>(of(language));
 }
 
 }  // namespace sound_app::editor::view::tools

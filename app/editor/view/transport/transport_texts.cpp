@@ -4,38 +4,13 @@
 
 namespace sound_app::editor::view::transport {
 
-namespace {
-
-template <std::size_t L>
-struct Make {
-    static constexpr TransportTexts make() {
-        TransportTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/editor/view/transport/transport_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto RECORDS = i18n::text_rows::records<TransportTexts, Make>();
-
-}  // namespace
-
-const TransportTexts& TransportTexts::of(i18n::Language language) {
-    return RECORDS[static_cast<std::size_t>(language)];
-}
-
-const TransportTexts& TransportTexts::current() {
-    return of(i18n::language::current());
-}
+#define TEXT_FAMILY TransportTexts
+#define TEXT_FAMILY_ROWS "app/editor/view/transport/transport_texts.def"
+#define TEXT_FAMILY_RECORDS RECORDS
+#include "app/i18n/text_family.inc"
 
 std::vector<ui::texts::NamedText> TransportTexts::named(i18n::Language language) {
-    const TransportTexts& texts = of(language);
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/editor/view/transport/transport_texts.def"
-#undef I18N_TEXT
-    };
+    return named_rows<ui::texts::NamedText>(of(language));
 }
 
 }  // namespace sound_app::editor::view::transport

@@ -462,20 +462,12 @@ WaveformPicture waveform_picture(const WaveformInput& in, TileCacheGlobal& store
     return picture;
 }
 
+#define TEXT_FAMILY WaveTexts
+#define TEXT_FAMILY_ROWS "app/editor/view/waveform/wave_texts.def"
+#define TEXT_FAMILY_RECORDS WAVE_RECORDS
+#include "app/i18n/text_family.inc"
+
 namespace {
-
-template <std::size_t L>
-struct Make {
-    static constexpr WaveTexts make() {
-        WaveTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/editor/view/waveform/wave_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto WAVE_RECORDS = i18n::text_rows::records<WaveTexts, Make>();
 
 constexpr ui::text_style::Preset SMALL{12, 16, 400};
 
@@ -516,18 +508,6 @@ void on_wheel(Editor& editor, EditorContext& cx, const fw::ScrollWheelEvent& eve
 void on_pinch(Editor& editor, EditorContext& cx, const fw::PinchEvent& event) {
     on_zoom_gesture(editor, cx, event, 0.0f);
 }
-
-}  // namespace
-
-const WaveTexts& WaveTexts::of(i18n::Language language) {
-    return WAVE_RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
-}
-
-const WaveTexts& WaveTexts::current() {
-    return of(i18n::language::current());
-}
-
-namespace {
 
 // The view's width, and a new document's zoom that fits it once measured.
 void keep_view_width(const fw::Entity<Editor>& entity, fw::App& app, float width, bool fit,

@@ -16,20 +16,14 @@ struct CaptionTexts {
 #define I18N_TEXT(field, ...) std::string_view field;
 #include "app/ui/chrome/title_bar/caption_texts.def"
 #undef I18N_TEXT
+    static const CaptionTexts& current();
+    static const CaptionTexts& of(i18n::Language language);
 };
 
-template <std::size_t L>
-struct Make {
-    static constexpr CaptionTexts make() {
-        CaptionTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/ui/chrome/title_bar/caption_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto CAPTION_TEXTS = i18n::text_rows::records<CaptionTexts, Make>();
+#define TEXT_FAMILY CaptionTexts
+#define TEXT_FAMILY_ROWS "app/ui/chrome/title_bar/caption_texts.def"
+#define TEXT_FAMILY_RECORDS CAPTION_TEXTS
+#include "app/i18n/text_family.inc"
 
 constexpr float BUTTON_WIDTH = 46;
 constexpr float GLYPH_SIZE = 12;
@@ -81,7 +75,7 @@ fw::AnyElement CaptionButtons::render(Window& window, App& app) && {
                         : ButtonLook{fw::hsla(0, 0, 0, 0.06f), fw::hsla(0, 0, 0, 0.04f), {}};
     const ButtonLook close{fw::hex("#C42B1C"), fw::hex("#C83C31"), fw::white()};
     const bool maximized = window.is_maximized();
-    const CaptionTexts& texts = CAPTION_TEXTS[static_cast<std::size_t>(i18n::language::current())];
+    const CaptionTexts& texts = CaptionTexts::current();
     return fw::into_any_element(
         fw::div()
             .id("caption-buttons")

@@ -9,50 +9,23 @@
 
 namespace ui::texts {
 
-namespace {
+#define TEXT_FAMILY UiTexts
+#define TEXT_FAMILY_ROWS "app/ui/components/i18n/ui_texts.def"
+#define TEXT_FAMILY_RECORDS UI_RECORDS
+#include "app/i18n/text_family.inc"
 
-template <std::size_t L>
-struct MakeUi {
-    static constexpr UiTexts make() {
-        UiTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/ui/components/i18n/ui_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-constexpr auto UI_RECORDS = i18n::text_rows::records<UiTexts, MakeUi>();
+#define TEXT_FAMILY ShellTexts
+#define TEXT_FAMILY_ROWS "app/ui/components/i18n/shell_texts.def"
+#define TEXT_FAMILY_RECORDS SHELL_RECORDS
+#define TEXT_FAMILY_MORE texts.ui = &UI_RECORDS[L];
+#include "app/i18n/text_family.inc"
 
-template <std::size_t L>
-struct MakeShell {
-    static constexpr ShellTexts make() {
-        ShellTexts texts{};
-        texts.ui = &UI_RECORDS[L];
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/ui/components/i18n/shell_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-}  // namespace
-
-constexpr std::array<ShellTexts, i18n::LANGUAGE_COUNT> SHELL_RECORDS =
-    i18n::text_rows::records<ShellTexts, MakeShell>();
+#define TEXT_FAMILY ComponentTexts
+#define TEXT_FAMILY_ROWS "app/ui/components/i18n/component_texts.def"
+#define TEXT_FAMILY_RECORDS COMPONENT_RECORDS
+#include "app/i18n/text_family.inc"
 
 namespace {
-
-template <std::size_t L>
-struct MakeComponent {
-    static constexpr ComponentTexts make() {
-        ComponentTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/ui/components/i18n/component_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-constexpr auto COMPONENT_RECORDS = i18n::text_rows::records<ComponentTexts, MakeComponent>();
 
 // The effect table: one list of texts per language, in table order.
 constexpr std::size_t EFFECT_COUNT = 0
@@ -62,17 +35,14 @@ constexpr std::size_t EFFECT_COUNT = 0
     ;
 using EffectList = std::array<std::string_view, EFFECT_COUNT>;
 
-template <std::size_t L>
-struct MakeEffects {
-    static constexpr EffectList make() {
-        return {
+constexpr auto EFFECT_RECORDS =
+    i18n::text_rows::records<EffectList>([]<std::size_t L>(EffectList& effects) {
+        effects = {
 #define I18N_EFFECT(...) i18n::text_rows::pick<L>({__VA_ARGS__}),
 #include "app/ui/components/i18n/effect_texts.def"
 #undef I18N_EFFECT
         };
-    }
-};
-constexpr auto EFFECT_RECORDS = i18n::text_rows::records<EffectList, MakeEffects>();
+    });
 
 // Table positions ordered by the English wording, for the lookup by it.
 constexpr auto EFFECT_ORDER = [] {
@@ -92,34 +62,6 @@ std::size_t index_of(i18n::Language language) {
     return static_cast<std::size_t>(language);
 }
 
-template <typename Record>
-std::vector<NamedText> named(const Record& texts);
-
-template <>
-std::vector<NamedText> named(const UiTexts& texts) {
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/ui/components/i18n/ui_texts.def"
-#undef I18N_TEXT
-    };
-}
-template <>
-std::vector<NamedText> named(const ShellTexts& texts) {
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/ui/components/i18n/shell_texts.def"
-#undef I18N_TEXT
-    };
-}
-template <>
-std::vector<NamedText> named(const ComponentTexts& texts) {
-    return {
-#define I18N_TEXT(field, ...) {#field, texts.field},
-#include "app/ui/components/i18n/component_texts.def"
-#undef I18N_TEXT
-    };
-}
-
 std::vector<NamedText> effect_texts(i18n::Language language) {
     std::vector<NamedText> texts;
     for (std::size_t i = 0; i < EFFECT_COUNT; ++i) {
@@ -130,7 +72,7 @@ std::vector<NamedText> effect_texts(i18n::Language language) {
 
 template <typename Record>
 std::vector<NamedText> family_texts(i18n::Language language) {
-    return named(Record::of(language));
+    return named_rows<NamedText>(Record::of(language));
 }
 
 constexpr Family ALL_FAMILIES[] = {
@@ -141,25 +83,6 @@ constexpr Family ALL_FAMILIES[] = {
 };
 
 }  // namespace
-
-const UiTexts& UiTexts::of(i18n::Language language) {
-    return UI_RECORDS[index_of(language)];
-}
-const UiTexts& UiTexts::current() {
-    return of(i18n::language::current());
-}
-const ShellTexts& ShellTexts::of(i18n::Language language) {
-    return SHELL_RECORDS[index_of(language)];
-}
-const ShellTexts& ShellTexts::current() {
-    return of(i18n::language::current());
-}
-const ComponentTexts& ComponentTexts::of(i18n::Language language) {
-    return COMPONENT_RECORDS[index_of(language)];
-}
-const ComponentTexts& ComponentTexts::current() {
-    return of(i18n::language::current());
-}
 
 std::span<const Family> families() {
     return ALL_FAMILIES;

@@ -10,6 +10,11 @@
 
 namespace time_text {
 
+#define TEXT_FAMILY TimeTexts
+#define TEXT_FAMILY_ROWS "app/ui/components/time/time_texts.def"
+#define TEXT_FAMILY_RECORDS TIME_RECORDS
+#include "app/i18n/text_family.inc"
+
 namespace {
 
 std::uint64_t counted(std::uint32_t rate) {
@@ -22,19 +27,6 @@ std::uint64_t counted(std::uint32_t rate) {
 std::uint64_t part_second(std::uint64_t frames, std::uint32_t rate, std::uint64_t per_second) {
     return frames % counted(rate) * per_second / counted(rate);
 }
-
-template <std::size_t L>
-struct Make {
-    static constexpr TimeTexts make() {
-        TimeTexts texts{};
-#define I18N_TEXT(field, ...) texts.field = i18n::text_rows::pick<L>({__VA_ARGS__});
-#include "app/ui/components/time/time_texts.def"
-#undef I18N_TEXT
-        return texts;
-    }
-};
-
-constexpr auto TIME_RECORDS = i18n::text_rows::records<TimeTexts, Make>();
 
 }  // namespace
 
@@ -74,14 +66,6 @@ std::string khz(std::uint32_t rate) {
         return fmt::format("{} kHz", rate / 1000);
     }
     return fmt::format("{:.1f} kHz", rate / 1000.0);
-}
-
-const TimeTexts& TimeTexts::of(i18n::Language language) {
-    return TIME_RECORDS[static_cast<std::size_t>(language) % i18n::LANGUAGE_COUNT];
-}
-
-const TimeTexts& TimeTexts::current() {
-    return of(i18n::language::current());
 }
 
 }  // namespace time_text
