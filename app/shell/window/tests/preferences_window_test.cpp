@@ -288,6 +288,20 @@ TEST_F(PreferencesWindow, TheRecentLimitChosenInTheSettingsListsThatManyAtOnce) 
     EXPECT_EQ(editor().recent_files.paths.size(), 2u);
 }
 
+// "Show tour" in the settings shows the welcome in the main window, over an
+// open document too.
+TEST_F(PreferencesWindow, ShowTourBringsTheWelcomeOverAnOpenDocument) {
+    ::Preferences welcomed;
+    welcomed.shell.welcomed = true;
+    save_preferences(welcomed);
+    open_tone();
+    EXPECT_FALSE(window->shows({"welcome"}));
+    fw::testing::RealWindow settings = settings_window();
+    ASSERT_TRUE(settings.click({"replay-tour"}));
+    EXPECT_TRUE(run_until([&] { return window->shows({"welcome"}); }));
+    EXPECT_EQ(editor().documents.size(), 1u);
+}
+
 TEST_F(PreferencesWindow, TheNewFileSheetKeepsItsChoiceForTheNextOne) {
     start({});
     window->press(Qt::Key_N, Qt::ControlModifier);
