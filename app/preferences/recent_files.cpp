@@ -71,10 +71,16 @@ void RecentFiles::add(const std::filesystem::path& path, std::uint64_t limit) {
     std::filesystem::path entry = canonical_or_given(path);
     remove(entry);
     paths.insert(paths.begin(), std::move(entry));
+    keep_at_most(limit);
+}
+
+bool RecentFiles::keep_at_most(std::uint64_t limit) {
     const auto keep = static_cast<std::size_t>(std::min<std::uint64_t>(limit, MAX_ENTRIES));
-    if (paths.size() > keep) {
-        paths.resize(keep);
+    if (paths.size() <= keep) {
+        return false;
     }
+    paths.resize(keep);
+    return true;
 }
 
 void RecentFiles::remove(const std::filesystem::path& path) {

@@ -23,6 +23,8 @@ struct RecentFiles {
     // Puts the path, made canonical where the file exists, at the front,
     // without another entry equal to it, and keeps at most min(limit, 20).
     void add(const std::filesystem::path& path, std::uint64_t limit);
+    // Keeps the first min(limit, 20) entries; true when that dropped some.
+    bool keep_at_most(std::uint64_t limit);
     // Removes every entry equal to the path.
     void remove(const std::filesystem::path& path);
 

@@ -33,6 +33,7 @@ std::string save_question(std::string_view name) {
 void take_stored(Editor& editor, const ::Preferences& stored) {
     editor.edit_preferences = EditPreferences::of(stored);
     editor.default_sample_rate = stored.sample_rate;
+    editor.keep_recent_within(stored.shell.recent_limit);
 }
 
 }  // namespace

@@ -197,6 +197,9 @@ public:
                      std::expected<codec::OpenedFile, project::OpenError> loaded);
     // The front of the recent list, and the desktop's recent documents.
     void note_recent_path(EditorContext& cx, const std::filesystem::path& path);
+    // Holds the list at most as long as the preferences' limit, at start
+    // and on each change of the limit; a list cut short is written back.
+    void keep_recent_within(std::uint64_t limit);
 
     // ---- Saving (saving.cpp)
     enum class SaveAs : std::uint8_t { No, Yes };

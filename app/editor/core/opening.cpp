@@ -189,4 +189,10 @@ void Editor::note_recent_path(EditorContext& cx, const std::filesystem::path& pa
     }
 }
 
+void Editor::keep_recent_within(std::uint64_t limit) {
+    if (recent_files.keep_at_most(limit) && services.data_folder) {
+        (void)recent_files.save(*services.data_folder);
+    }
+}
+
 }  // namespace sound_app::editor

@@ -131,6 +131,10 @@ std::vector<fw::AnyElement> general_sections(std::vector<fw::AnyElement> app_row
                                  ::settings::change_shell(a, [](::settings::ShellPreferences& s) {
                                      s.welcomed = false;
                                  });
+                                 if (AppHooks* shown = app_hooks(a);
+                                     shown != nullptr && shown->show_start_screen) {
+                                     shown->show_start_screen(a);
+                                 }
                              })
                              .render(window, app)));
     sections.push_back(section(app, std::move(guided)));

@@ -54,6 +54,9 @@ struct AppHooks {
     fw::Fn<std::vector<fw::AnyElement>(const Page&, fw::Window&, fw::App&)> rows{};
     fw::Fn<bool(fw::App&)> has_recent_documents{};
     fw::Fn<void(fw::App&)> clear_recent_documents{};
+    // Brings the start screen forward, where the welcome shows, so that
+    // replaying it is seen over an open document too.
+    fw::Fn<void(fw::App&)> show_start_screen{};
     // Whether the application offers the guided experience (simple mode,
     // guides, tour).
     bool guided = false;
@@ -62,7 +65,8 @@ struct AppHooks {
     static constexpr auto slots() {
         return std::tuple{base::slot("rows", &AppHooks::rows),
                           base::slot("has_recent_documents", &AppHooks::has_recent_documents),
-                          base::slot("clear_recent_documents", &AppHooks::clear_recent_documents)};
+                          base::slot("clear_recent_documents", &AppHooks::clear_recent_documents),
+                          base::slot("show_start_screen", &AppHooks::show_start_screen)};
     }
 };
 

@@ -48,6 +48,13 @@ void install_app_hooks(fw::App& app, std::shared_ptr<audio::host::Host> host) {
                      },
                  .has_recent_documents = [](fw::App& a) { return has_recent_files(a); },
                  .clear_recent_documents = [](fw::App& a) { clear_recent_files(a); },
+                 .show_start_screen =
+                     [](fw::App& a) {
+                         if (auto editor = EditorGlobal::get(a)) {
+                             editor->update(
+                                 a, [](Editor& e, EditorContext& cx) { e.show_start_screen(cx); });
+                         }
+                     },
                  .guided = true,
              });
 }

@@ -206,8 +206,10 @@ std::expected<void, std::string> open_main_window(fw::App& app, MainWindowStart 
     auto opened =
         fw::pack::open_window(app, main_window_options(), [&](fw::Window& window, fw::App& a) {
             auto editor = Editor::create(a, editor_services(a, window, host));
-            editor.update(a,
-                          [&](Editor& e, EditorContext&) { e.recent_files = std::move(recent); });
+            editor.update(a, [&](Editor& e, EditorContext&) {
+                e.recent_files = std::move(recent);
+                e.keep_recent_within(::settings::app_part(a).shell.recent_limit);
+            });
             window.on_should_close([weak = editor.downgrade()](fw::Window&, fw::App& x) {
                 auto may_close = weak.update(
                     x, [](Editor& e, EditorContext& cx) { return e.on_window_should_close(cx); });

@@ -58,6 +58,8 @@ TEST_F(ProgramHooks, AnEmptySlotIsRefusedWithItsName) {
                    &sound_app::editor::view::tools::ClipTimeOpener::open)},
         {"AppHooks::clear_recent_documents",
          swap_slot(&installed_app_hooks, &settings::AppHooks::clear_recent_documents)},
+        {"AppHooks::show_start_screen",
+         swap_slot(&installed_app_hooks, &settings::AppHooks::show_start_screen)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);

@@ -250,6 +250,58 @@ TEST_F(PreferencesWindow, TheLaunchChoiceOpensTheLastDocumentOrNothing) {
     }
 }
 
+// "Recent documents" says how many the start screen lists: a smaller
+// choice in the settings takes effect on the screen at once, and a start
+// keeps to it although the file still names more.
+TEST_F(PreferencesWindow, TheRecentLimitChosenInTheSettingsListsThatManyAtOnce) {
+    ::settings::recent::RecentFiles recent;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        make_tone(work.path() / name, "1");
+        recent.paths.push_back(work.path() / name);
+    }
+    save_preferences(::Preferences{});
+    ASSERT_TRUE(recent.save(preferences_file().parent_path()));
+    start({});
+    ASSERT_TRUE(run_until([&] { return window->shows({fw::ElementId("recent", 2)}); }));
+    fw::testing::RealWindow settings = settings_window();
+    ASSERT_TRUE(settings.click({"recent-limit"}));
+    ASSERT_TRUE(settings.click({"menu", fw::ElementId("menu-item", 0)}));  // Don't keep
+    EXPECT_TRUE(run_until([&] { return window->shows({"recent-empty"}); }));
+    EXPECT_FALSE(window->shows({fw::ElementId("recent", 0)}));
+    EXPECT_TRUE(
+        ::settings::recent::RecentFiles::load(preferences_file().parent_path()).paths.empty());
+    EXPECT_EQ(file_once([](const ::Preferences& p) {
+                  return p.shell.recent_limit == 0;
+              }).shell.recent_limit,
+              0u);
+
+    window.reset();
+    qt.reset();
+    ::Preferences two;
+    two.shell.recent_limit = 2;
+    save_preferences(two);
+    ASSERT_TRUE(recent.save(preferences_file().parent_path()));
+    start({});
+    ASSERT_TRUE(run_until([&] { return window->shows({fw::ElementId("recent", 1)}); }));
+    fw::testing::run_for(300ms);
+    EXPECT_FALSE(window->shows({fw::ElementId("recent", 2)}));
+    EXPECT_EQ(editor().recent_files.paths.size(), 2u);
+}
+
+// "Show tour" in the settings shows the welcome in the main window, over an
+// open document too.
+TEST_F(PreferencesWindow, ShowTourBringsTheWelcomeOverAnOpenDocument) {
+    ::Preferences welcomed;
+    welcomed.shell.welcomed = true;
+    save_preferences(welcomed);
+    open_tone();
+    EXPECT_FALSE(window->shows({"welcome"}));
+    fw::testing::RealWindow settings = settings_window();
+    ASSERT_TRUE(settings.click({"replay-tour"}));
+    EXPECT_TRUE(run_until([&] { return window->shows({"welcome"}); }));
+    EXPECT_EQ(editor().documents.size(), 1u);
+}
+
 TEST_F(PreferencesWindow, TheNewFileSheetKeepsItsChoiceForTheNextOne) {
     start({});
     window->press(Qt::Key_N, Qt::ControlModifier);
