@@ -26,6 +26,7 @@
 #include "app/services/selftest/selftest.hpp"
 #include "app/services/startup.hpp"
 #include "app/shell/window/run.hpp"
+#include "app/speech/job_threads.hpp"
 #include "app/ui/components/assets/assets.hpp"
 #include "base/log.hpp"
 #include "framework/core/channel.hpp"
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
         case services::Role::SelfTest:
             return selftest::run(command.report_path);
         case services::Role::Editor:
-            return run_editor(arguments);
+            ml::models::end_process(run_editor(arguments));
     }
     return 1;
 }

@@ -3,11 +3,18 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "base/log.hpp"
 
 namespace ml::models {
 namespace {
+
+// Trivially destructible, so it is still there for a job that ends while the
+// process exits.
+std::atomic<std::size_t> left_running_jobs{0};
 
 bool has_ended(std::mutex& lock, const bool& ended) {
     const std::scoped_lock guard(lock);
@@ -18,6 +25,10 @@ bool has_ended(std::mutex& lock, const bool& ended) {
 
 JobThreads& JobThreads::global(fw::App& app) {
     return app.default_global<JobThreads>();
+}
+
+std::size_t JobThreads::left_running() {
+    return left_running_jobs.load();
 }
 
 std::expected<void, std::system_error> JobThreads::start(const std::string& name,
@@ -35,6 +46,9 @@ std::expected<void, std::system_error> JobThreads::start(const std::string& name
             body = nullptr;
             const std::scoped_lock guard(ending->lock);
             ending->ended = true;
+            if (ending->left_running) {
+                left_running_jobs.fetch_sub(1);
+            }
             ending->ended_signal.notify_all();
         });
         running_.push_back({std::move(thread), std::move(ending), std::move(cancel)});
@@ -58,11 +72,16 @@ JobThreads::~JobThreads() {
     for (Running& job : running_) {
         job.cancel();
     }
-    const auto until = std::chrono::steady_clock::now() + JOB_STOP_WAIT;
+    const auto until = std::chrono::steady_clock::now() + stop_wait_;
     for (Running& job : running_) {
         std::unique_lock guard(job.ending->lock);
         const bool ended =
             job.ending->ended_signal.wait_until(guard, until, [&] { return job.ending->ended; });
+        if (!ended) {
+            // Counted under the lock the job ends under, so its end is never missed.
+            job.ending->left_running = true;
+            left_running_jobs.fetch_add(1);
+        }
         guard.unlock();
         if (ended) {
             job.thread.join();
@@ -72,6 +91,15 @@ JobThreads::~JobThreads() {
             job.thread.detach();
         }
     }
+}
+
+void end_process(int status) {
+    if (JobThreads::left_running() > 0) {
+        base::log::warn("doc::jobs", "the program ends with a speech job still running");
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    std::exit(status);
 }
 
 }  // namespace ml::models

@@ -28,16 +28,22 @@ inline constexpr std::chrono::milliseconds JOB_STOP_WAIT{3000};
 // The app global; UI thread only.
 class JobThreads {
 public:
-    JobThreads() = default;
+    explicit JobThreads(std::chrono::milliseconds stop_wait = JOB_STOP_WAIT)
+        : stop_wait_(stop_wait) {}
     JobThreads(JobThreads&&) = default;
     JobThreads& operator=(JobThreads&&) = delete;
     JobThreads(const JobThreads&) = delete;
     JobThreads& operator=(const JobThreads&) = delete;
-    // Asks every running job to stop, then waits up to JOB_STOP_WAIT for all
-    // of them; one still running then is left to end on its own.
+    // Asks every running job to stop, then waits up to the stop wait for all
+    // of them; one still running then is left to end on its own, and counts
+    // among those left_running() gives until it ends.
     ~JobThreads();
 
     static JobThreads& global(fw::App& app);
+
+    // Jobs of this process that an app's end left running and that have not
+    // ended yet; any thread.
+    static std::size_t left_running();
 
     // Runs `body` on a new thread named `name` (Linux keeps 15 bytes).
     // `cancel` asks the body to stop; it is called from the UI thread.
@@ -49,6 +55,7 @@ private:
         std::mutex lock;
         std::condition_variable ended_signal;
         bool ended = false;
+        bool left_running = false;
     };
     struct Running {
         std::thread thread;
@@ -58,7 +65,14 @@ private:
     // Joins the threads that have ended.
     void reap();
 
+    std::chrono::milliseconds stop_wait_;
     std::vector<Running> running_;
 };
+
+// Ends the process with `status` once the program is done. A speech job its
+// app's end left running is still inside whisper.cpp or curl, and the
+// libraries' static teardown that a normal exit runs would free their state
+// under it: the process then ends without that teardown.
+[[noreturn]] void end_process(int status);
 
 }  // namespace ml::models

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/core/tests/file_fixture.hpp"
 #include "app/services/app_info.hpp"
+#include "app/speech/job_threads.hpp"
 #include "app/speech/manager.hpp"
 #include "app/speech/model_files.hpp"
 #include "app/speech/testing/model_server.hpp"
@@ -222,7 +224,39 @@ TEST(Transcription, QuittingWhileTheSpeechIsWrittenDownStopsTheJobBeforeTheAppIs
     ASSERT_TRUE(t->start_after_download()) << "the transcription did not start";
     ASSERT_TRUE(t->run_until([] { return threads_named(TRANSCRIBING_THREAD) > 1; }));
     t.reset();
-    EXPECT_EQ(threads_named(TRANSCRIBING_THREAD), 0u) << "the job outlived the app";
+    // On a loaded machine one step of the engine can outlast the app's wait:
+    // the job is then counted as left running, and ends on its own.
+    EXPECT_TRUE(threads_named(TRANSCRIBING_THREAD) == 0 ||
+                ml::models::JobThreads::left_running() == 1)
+        << "the job outlived the app uncounted";
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (threads_named(TRANSCRIBING_THREAD) > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(threads_named(TRANSCRIBING_THREAD), 0u) << "the job never ended";
+    EXPECT_EQ(ml::models::JobThreads::left_running(), 0u);
+}
+
+// The app's end waits only so long; a job inside one long step of the engine
+// (a whole window's encoding, which it does not break off) is left running,
+// here at once. The program's end must not tear the libraries down under it.
+TEST(TranscriptionDeathTest, QuittingBeforeTheJobStopsEndsTheProgramCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto t = std::make_unique<Transcribing>();
+            t->app.set_global(ml::models::JobThreads(0ms));
+            if (!t->start_after_download() ||
+                !t->run_until([] { return threads_named(TRANSCRIBING_THREAD) > 1; })) {
+                std::_Exit(3);
+            }
+            t.reset();
+            if (ml::models::JobThreads::left_running() != 1) {
+                std::_Exit(4);
+            }
+            ml::models::end_process(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Transcription, ClosingTheDocumentWhileTheSpeechIsWrittenDownEndsTheJobSilently) {

@@ -61,12 +61,14 @@ TEST(JobThreads, AJobThatDoesNotStopIsLeftRunningOnWhatItOwns) {
     }
     // The end came back without it, after its bounded wait.
     EXPECT_FALSE(ended->load());
+    EXPECT_EQ(JobThreads::left_running(), 1u);
     release->store(true);
     const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!ended->load() && std::chrono::steady_clock::now() < until) {
+    while (JobThreads::left_running() > 0 && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_TRUE(ended->load());
+    EXPECT_EQ(JobThreads::left_running(), 0u);
 }
 
 }  // namespace
