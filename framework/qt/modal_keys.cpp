@@ -76,7 +76,7 @@ QDialog* ModalKeys::dialog_blocking(const QWindow& window) const {
     return ours != dialogs_.end() ? ours->data() : nullptr;
 }
 
-bool ModalKeys::forward_press(const QWindow& window, const QKeyEvent& override_event) {
+bool ModalKeys::forward_press(QWindow& window, const QKeyEvent& override_event) {
     QDialog* dialog = dialog_blocking(window);
     if (dialog == nullptr) {
         return false;
@@ -89,7 +89,8 @@ bool ModalKeys::forward_press(const QWindow& window, const QKeyEvent& override_e
                     override_event.nativeVirtualKey(),
                     override_event.nativeModifiers(),
                     override_event.isAutoRepeat(),
-                    override_event.count()};
+                    override_event.count(),
+                    &window};
     pressed_[press.scan_code] = Pressed{dialog, press};
     send(*dialog, press);
     return true;
@@ -139,7 +140,7 @@ void ModalKeys::forward_release(std::uint32_t window_id, std::uint32_t scan_code
     // Dropped only where its press's dialog blocked the window it came to
     // and still does: once the dialog went, or held the focus, Qt
     // delivered the release itself.
-    const QWindow* window = window_of(window_id);
+    QWindow* window = window_of(window_id);
     if (window == nullptr || pressed.dialog.isNull() ||
         dialog_blocking(*window) != pressed.dialog) {
         return;
@@ -149,6 +150,7 @@ void ModalKeys::forward_release(std::uint32_t window_id, std::uint32_t scan_code
     release.native_modifiers = native_modifiers;
     release.repeat = false;
     release.count = 1;
+    release.origin = window;
     send(*pressed.dialog, release);
 }
 
@@ -174,20 +176,32 @@ void ModalKeys::send(QDialog& dialog, const Key& key) {
 
 void ModalKeys::deliver_held() {
     focus_wait_.stop();
-    std::vector<Key> keys = std::exchange(held_, {});
-    for (const Key& key : keys) {
-        // A key among them may close the dialog: those after it are lost,
-        // as they are for a user who types on past a dialog's end.
-        QWindow* window = holding_.isNull() ? nullptr : holding_->windowHandle();
-        if (window == nullptr || !holding_->isVisible()) {
-            return;
+    const QPointer<QDialog> dialog = holding_;
+    for (const Key& key : std::exchange(held_, {})) {
+        QWindow* window = dialog.isNull() ? nullptr : dialog->windowHandle();
+        if (window != nullptr && dialog->isVisible()) {
+            deliver(*window, key);
+        } else {
+            // A key among them closed the dialog: the keys typed on after
+            // it go where they would have gone once it was gone.
+            route(key);
         }
-        deliver(*window, key);
     }
 }
 
-// As the dialog's own window delivers what X sends it: to the widget that
-// keeps its focus, else to the dialog.
+void ModalKeys::route(const Key& key) {
+    if (key.origin.isNull()) {
+        return;
+    }
+    if (QDialog* dialog = dialog_blocking(*key.origin)) {
+        send(*dialog, key);
+    } else {
+        deliver(*key.origin, key);
+    }
+}
+
+// As a window delivers what X sends it; a dialog's to the widget that keeps
+// its focus, else to the dialog.
 void ModalKeys::deliver(QWindow& window, const Key& key) {
     QKeyEvent event(key.type, key.key, key.modifiers, key.scan_code, key.virtual_key,
                     key.native_modifiers, key.text, key.repeat, key.count);

@@ -6,13 +6,13 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QWindow>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 class QDialog;
 class QKeyEvent;
-class QWindow;
 
 namespace fw::qt {
 
@@ -38,7 +38,7 @@ public:
     // Each key press reaches a window first as its shortcut override, even
     // a window a dialog blocks: such a press goes to the dialog, and none
     // of the window's shortcuts run. Whether it went.
-    bool forward_press(const QWindow& window, const QKeyEvent& override_event);
+    bool forward_press(QWindow& window, const QKeyEvent& override_event);
     // The input method's text and questions, which Qt hands to the focus
     // window whether a dialog blocks it or not. Whether they went.
     bool forward_input_method(const QWindow& window, QEvent& event);
@@ -60,6 +60,8 @@ private:
         std::uint32_t native_modifiers = 0;
         bool repeat = false;
         int count = 1;
+        // The window it came to.
+        QPointer<QWindow> origin;
     };
 
     // `window_id`: the X window the release came to.
@@ -68,6 +70,8 @@ private:
     // To the dialog at once where it holds the focus, else once it does.
     void send(QDialog& dialog, const Key& key);
     void deliver_held();
+    // To the window it came to, or to the dialog that blocks that now.
+    void route(const Key& key);
     static void deliver(QWindow& window, const Key& key);
 
     // Posted releases and the wait for the focus go with it.
