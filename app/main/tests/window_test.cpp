@@ -173,10 +173,14 @@ TEST_F(MainWindow, EscapeTypedAtOnceAfterOpenCancelsItsDialog) {
     ASSERT_EQ(windows.size(), 1u);
     xdotool({"windowfocus", "--sync", windows[0]});
     xdotool({"key", "--delay", "0", "ctrl+o", "Escape"});
-    // Save As opens only once no dialog blocks the window.
-    EXPECT_TRUE(keys_handled(windows[0]));
+    // The dialog takes the focus as it shows, and the Escape once it has
+    // (within 2 s): keys sent earlier than that would race the dialog for
+    // the focus.
+    std::this_thread::sleep_for(3s);
     EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Open$"}).empty())
         << what_was_seen();
+    // Save As opens only once no dialog blocks the window.
+    EXPECT_TRUE(keys_handled(windows[0]));
     EXPECT_EQ(wait_for_windows("a", 1), windows);
     EXPECT_EQ(program.state(), "runs") << program.errors_so_far();
 }
