@@ -161,6 +161,7 @@ QtPlatform::QtPlatform()
     QObject::connect(&deadline_, &QTimer::timeout, driver_.get(), [this] { pump(); });
     install_accessibility_bridge();
     qApp->installEventFilter(driver_.get());
+    qApp->installNativeEventFilter(&modal_keys_);
     // The X server's own keyboard where there is one; elsewhere the layout
     // that XKB_DEFAULT_LAYOUT names, else US.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -285,7 +286,7 @@ void QtPlatform::prompt_for_paths(PathPrompt prompt, OneshotSender<PathsAnswer> 
         }
         send_once<PathsAnswer>(*sender, std::optional(std::move(paths)));
     });
-    dialog->open();  // never exec: the event loop goes on
+    modal_keys_.open(*dialog);  // never exec: the event loop goes on
 }
 
 void QtPlatform::prompt_for_new_path(NewPathPrompt prompt, OneshotSender<NewPathAnswer> answer) {
@@ -306,7 +307,7 @@ void QtPlatform::prompt_for_new_path(NewPathPrompt prompt, OneshotSender<NewPath
         }
         send_once<NewPathAnswer>(*sender, std::optional(path_of(files.front())));
     });
-    dialog->open();
+    modal_keys_.open(*dialog);
 }
 
 std::optional<std::string> QtPlatform::read_clipboard_text() {

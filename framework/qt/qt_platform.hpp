@@ -14,6 +14,7 @@
 #include "framework/core/thread_pool.hpp"
 #include "framework/qt/desktop_portal.hpp"
 #include "framework/qt/key_translator.hpp"
+#include "framework/qt/modal_keys.hpp"
 #include "framework/qt/qt_image_codec.hpp"
 #include "framework/qt/qt_svg_renderer.hpp"
 #include "framework/qt/qt_text_system.hpp"
@@ -70,6 +71,8 @@ public:
     QtTextSystem& text_system() { return texts_; }
     QtSvgRenderer& svg_renderer() { return svg_; }
     KeyTranslator* key_translator() { return keys_ ? &*keys_ : nullptr; }
+    // The dialogs it opens over its windows, and the keys they take.
+    ModalKeys& modal_keys() { return modal_keys_; }
     // The open windows by id, for tests and the accessibility bridge.
     QtWindow* window(WindowId id) const;
 
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<DesktopPortal> portal_;
     std::optional<KeyTranslator> keys_;
     std::unique_ptr<KeymapWatcher> keymap_watcher_;  // goes before the translator
+    ModalKeys modal_keys_;
     QtImageCodec codec_;
     QtTextSystem texts_;
     QtSvgRenderer svg_;

@@ -252,7 +252,7 @@ void QtWindow::prompt(Question question, OneshotSender<std::size_t> answer) {
             }
         });
     prompts_.emplace_back(box);
-    box->open();  // window-modal, never a nested loop
+    platform_.modal_keys().open(*box);
 }
 
 QImage QtWindow::screenshot() const {
@@ -295,12 +295,22 @@ bool QtWindow::event(QEvent* event) {
         case QEvent::ScreenChangeInternal:
             tell_app([id = id_](App& app) { app.window_changed(id); });
             break;
+        case QEvent::ShortcutOverride:
+            if (platform_.modal_keys().forward_press(*this, *static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            break;
         case QEvent::InputMethodQuery:
-            if (answer_input_method_query(event)) {
+            if (platform_.modal_keys().forward_input_method(*this, *event) ||
+                answer_input_method_query(event)) {
                 return true;
             }
             break;
         case QEvent::InputMethod: {
+            if (platform_.modal_keys().forward_input_method(*this, *event)) {
+                return true;
+            }
             auto* input = static_cast<QInputMethodEvent*>(event);
             if (!input->commitString().isEmpty()) {
                 dispatch(TextInputEvent{input->commitString().toStdString()});

@@ -75,11 +75,11 @@ protected:
     }
 
     // The shown window named `name` (whole, a regular expression), other
-    // than `others`, once it holds the keyboard focus: a user types into a
-    // dialog once they see it take the focus, and keys sent before then go
-    // to the window beneath it, which the dialog blocks. Empty, the
-    // failure telling what X and the editors were doing, when it does not
-    // within the usual wait.
+    // than `others`, once it holds the keyboard focus: the window that
+    // xdotool's keys go to from then on (keys sent before then come to the
+    // window beneath it, which hands them over). Empty, the failure
+    // telling what X and the editors were doing, when it does not within
+    // the usual wait.
     std::string wait_for_focused_window(const std::string& name,
                                         const std::vector<std::string>& others = {}) {
         const auto deadline = std::chrono::steady_clock::now() + usual_wait_;
@@ -99,7 +99,7 @@ protected:
     }
 
     // Whether `window` is no longer shown within the usual wait: keys sent
-    // while it is would go to it, or be dropped by the window it blocks.
+    // while it is would go to it.
     bool wait_until_closed(const std::string& window) {
         const auto deadline = std::chrono::steady_clock::now() + usual_wait_;
         while (std::chrono::steady_clock::now() < deadline) {

@@ -147,6 +147,44 @@ TEST_F(MainWindow, ASignalKeepsTheUnsavedWorkBeforeItAsks) {
     EXPECT_TRUE(wait_for_journal(2s));
 }
 
+// A keyboard user types into a file dialog at once, not waiting for it to
+// take the focus: the keys of one burst, the shortcut that opens it first,
+// reach the dialog, none dropped by the window it blocks.
+TEST_F(MainWindow, ANameTypedAtOnceAfterSaveAsIsTheSavedFilesName) {
+    editor({(work.path() / "a.wav").string()});
+    const auto windows = wait_for_windows("a", 1);
+    ASSERT_EQ(windows.size(), 1u);
+    const fs::path saved = work.path() / "typed at once.wav";
+    xdotool({"windowfocus", "--sync", windows[0]});
+    xdotool({"key", "ctrl+shift+s", "type", "--delay", "0", saved.string()});
+    xdotool({"key", "Return"});
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!fs::exists(saved) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(fs::exists(saved)) << what_was_seen();
+    EXPECT_EQ(samples_of(saved, work.path()), samples_of(work.path() / "a.wav", work.path()));
+    EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Save As$"}).empty());
+}
+
+TEST_F(MainWindow, EscapeTypedAtOnceAfterOpenCancelsItsDialog) {
+    auto& program = editor({(work.path() / "a.wav").string()});
+    const auto windows = wait_for_windows("a", 1);
+    ASSERT_EQ(windows.size(), 1u);
+    xdotool({"windowfocus", "--sync", windows[0]});
+    xdotool({"key", "--delay", "0", "ctrl+o", "Escape"});
+    // The dialog takes the focus as it shows, and the Escape once it has
+    // (within 2 s): keys sent earlier than that would race the dialog for
+    // the focus.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Open$"}).empty())
+        << what_was_seen();
+    // Save As opens only once no dialog blocks the window.
+    EXPECT_TRUE(keys_handled(windows[0]));
+    EXPECT_EQ(wait_for_windows("a", 1), windows);
+    EXPECT_EQ(program.state(), "runs") << program.errors_so_far();
+}
+
 TEST_F(MainWindow, AKilledEditorsUnsavedWorkIsOfferedAndRestoredSampleForSample) {
     const fs::path original = work.path() / "a.wav";
     {

@@ -1,7 +1,8 @@
 // A real window on a display (Xvfb, started by the test command): it opens,
 // draws the demo view, answers mouse and key events sent through Qt's own
 // event path (keys typed by xdotool as the keyboard layout changes), shows
-// a file dialog without blocking, is described to
+// a file dialog without blocking, hands it the keys still coming to the
+// window it blocks, is described to
 // QAccessible, and closes. Runs at the scale QT_SCALE_FACTOR sets.
 #include <gtest/gtest.h>
 
@@ -375,6 +376,43 @@ TEST_F(QtWindowTest, APromptAnswersWithTheChosenButtonOrNothingWhenItsWindowClos
     window->close();
     ASSERT_TRUE(run_until([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers[1], std::nullopt);
+}
+
+// Keys that still come to the window after a dialog over it showed (before
+// it took the focus) go to the dialog, not to the window's own keys.
+TEST_F(QtWindowTest, KeysTypedAtTheWindowADialogBlocksGoToTheDialog) {
+    struct Case {
+        int key;
+        std::uint32_t code;
+        std::optional<std::size_t> answer;
+    };
+    for (auto [key, code, expected] : {Case{Qt::Key_Escape, 9, 2}, Case{Qt::Key_Return, 36, 0}}) {
+        std::optional<std::optional<std::size_t>> answer;
+        qt.app
+            .spawn([&answer, h = *handle](AsyncApp cx) -> Task<> {
+                Task<std::optional<std::size_t>> question =
+                    *h.update(cx.app(), [](DemoView&, Window& w, Context<DemoView>&) {
+                        return w.prompt(PromptLevel::Warning, "Save changes?", "",
+                                        {"Save", "Discard", "Cancel"}, {0, 2});
+                    });
+                answer = co_await std::move(question);
+            })
+            .detach();
+        ASSERT_TRUE(run_until([&] { return QApplication::activeModalWidget() != nullptr; }));
+        const std::size_t keys_before = view().keys.size();
+        // As Qt hands a press to the window first, whether a dialog blocks it.
+        QKeyEvent press(QEvent::ShortcutOverride, key, Qt::NoModifier, code, 0, 0);
+        QCoreApplication::sendEvent(window, &press);
+        EXPECT_TRUE(press.isAccepted());
+        ASSERT_TRUE(run_until([&] { return answer.has_value(); })) << key;
+        EXPECT_EQ(*answer, expected) << key;
+        EXPECT_EQ(view().keys.size(), keys_before);
+    }
+    // With no dialog up, the window's shortcut overrides are its own.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier, 9, 0, 0);
+    press.ignore();
+    QCoreApplication::sendEvent(window, &press);
+    EXPECT_FALSE(press.isAccepted());
 }
 
 TEST_F(QtWindowTest, AFileDialogOpensWithoutBlockingAndCancels) {
