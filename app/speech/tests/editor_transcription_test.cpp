@@ -16,7 +16,6 @@
 #include "app/editor/core/tests/fake_services.hpp"
 #include "app/editor/core/tests/file_fixture.hpp"
 #include "app/services/app_info.hpp"
-#include "app/speech/job_threads.hpp"
 #include "app/speech/manager.hpp"
 #include "app/speech/model_files.hpp"
 #include "app/speech/testing/model_server.hpp"
@@ -280,8 +279,26 @@ TEST(Transcription, QuittingWhileTheModelDownloadsStopsTheDownloadBeforeTheAppIs
     EXPECT_EQ(threads_named(DOWNLOADING_THREAD), 0u) << "the download outlived the app";
 }
 
-// Ten minutes of speech keep the engine busy far longer than the bound, so a
-// job that ran on after the close would miss it.
+// The job's end as its worker sets it, which needs no turn of the UI thread;
+// none after a minute.
+std::optional<JobSnapshot> job_end(const Editor& editor, std::uint64_t job_id) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+        for (const JobSnapshot& job : editor.job_runner.jobs->snapshot()) {
+            if (job.id == job_id && !std::holds_alternative<JobRunning>(job.status)) {
+                return job;
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+}
+
+// Ten minutes of speech keep the engine busy for minutes. A cancel is seen
+// within tens of milliseconds; the bound leaves room for a sanitiser's
+// slowdown and a loaded machine.
+constexpr std::chrono::milliseconds CLOSED_JOB_ENDS_WITHIN{10'000};
+
 TEST(Transcription, ClosingTheDocumentStopsItsSpeechJobAtOnceAndSilently) {
     ASSERT_GT(speech().server->port(), 0);
     Transcribing t;
@@ -290,6 +307,7 @@ TEST(Transcription, ClosingTheDocumentStopsItsSpeechJobAtOnceAndSilently) {
     t.update([](Editor& editor, EditorContext& cx) { open_voice(editor, cx, "lecture", 600.0); });
     t.transcribe();
     ASSERT_TRUE(t.read().transcription.model_id.has_value());
+    const std::uint64_t lecture = t.read().transcription.job_id;
     ASSERT_TRUE(t.run_until([&] {
         return t.read().job_runner.jobs->snapshot().back().progress > 0.0F;
     })) << "the lecture's job never got into the engine";
@@ -297,11 +315,15 @@ TEST(Transcription, ClosingTheDocumentStopsItsSpeechJobAtOnceAndSilently) {
 
     const auto closed_at = std::chrono::steady_clock::now();
     t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 1); });
-    ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
+    const std::optional<JobSnapshot> ended = job_end(t.read(), lecture);
     const auto stopped_after = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - closed_at);
-    EXPECT_LT(stopped_after.count(), ml::models::JOB_STOP_WAIT.count())
-        << "the closed document's job ran on";
+    ASSERT_TRUE(ended.has_value()) << "the closed document's job ran on";
+    EXPECT_EQ(ended->status, JobStatus(JobCancelled{}));
+    EXPECT_LT(ended->progress, 0.5F) << "the job went through most of the recording";
+    EXPECT_LT(stopped_after.count(), CLOSED_JOB_ENDS_WITHIN.count());
+
+    ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
     EXPECT_FALSE(toasted_any(*t.log, told_before)) << ::testing::PrintToString(*t.log);
     EXPECT_TRUE(t.read().job_runner.jobs->snapshot().empty());
     EXPECT_TRUE(t.run_until([] { return threads_named(TRANSCRIBING_THREAD) == 0; }));
