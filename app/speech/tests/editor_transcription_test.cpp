@@ -294,16 +294,17 @@ std::optional<JobSnapshot> job_end(const Editor& editor, std::uint64_t job_id) {
     return std::nullopt;
 }
 
-// Ten minutes of speech keep the engine busy for minutes. A cancel is seen
-// within tens of milliseconds; the bound leaves room for a sanitiser's
-// slowdown and a loaded machine.
-constexpr std::chrono::milliseconds CLOSED_JOB_ENDS_WITHIN{10'000};
-
+// The engine does not break off the encoding of a 30 s window, which on a
+// loaded machine takes seconds. The bound is three times the whole of a
+// one-window recording's run (the model's load included), measured here
+// first; the ten minutes' twenty windows would take several times longer.
 TEST(Transcription, ClosingTheDocumentStopsItsSpeechJobAtOnceAndSilently) {
     ASSERT_GT(speech().server->port(), 0);
     Transcribing t;
     ASSERT_TRUE(t.start_after_download()) << "the transcription did not start";
+    const auto talk_started = std::chrono::steady_clock::now();
     ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
+    const auto bound = 3 * (std::chrono::steady_clock::now() - talk_started);
     t.update([](Editor& editor, EditorContext& cx) { open_voice(editor, cx, "lecture", 600.0); });
     t.transcribe();
     ASSERT_TRUE(t.read().transcription.model_id.has_value());
@@ -321,7 +322,8 @@ TEST(Transcription, ClosingTheDocumentStopsItsSpeechJobAtOnceAndSilently) {
     ASSERT_TRUE(ended.has_value()) << "the closed document's job ran on";
     EXPECT_EQ(ended->status, JobStatus(JobCancelled{}));
     EXPECT_LT(ended->progress, 0.5F) << "the job went through most of the recording";
-    EXPECT_LT(stopped_after.count(), CLOSED_JOB_ENDS_WITHIN.count());
+    EXPECT_LT(stopped_after.count(),
+              std::chrono::duration_cast<std::chrono::milliseconds>(bound).count());
 
     ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
     EXPECT_FALSE(toasted_any(*t.log, told_before)) << ::testing::PrintToString(*t.log);
