@@ -18,6 +18,7 @@ using sound_app::editor::JobCancelled;
 using sound_app::editor::JobDone;
 using sound_app::editor::JobFailed;
 using sound_app::editor::JobHandle;
+using sound_app::editor::TranscriptionRecord;
 
 // What the user is told when the worker went away without answering.
 constexpr std::string_view NO_RESULT = "the job ended without a result";
@@ -44,10 +45,12 @@ void finish_status(JobHandle& handle, const Outcome& outcome) {
     }
 }
 
-// The progress watcher: follows the job notices while the transcription runs.
-void watch_progress(EditorContext& cx, std::uint64_t job_id) {
+// The progress watcher of all the editor's transcriptions, for as long as
+// the editor lives: the notice channel has one receiving task at a time, and
+// a watcher per job would still be waiting on it when the next job starts.
+void watch_progress(EditorContext& cx) {
     cx.app()
-        .spawn([weak = cx.weak_self(), job_id](fw::AsyncApp app) -> fw::Task<> {
+        .spawn([weak = cx.weak_self()](fw::AsyncApp app) -> fw::Task<> {
             for (;;) {
                 auto next = weak.update(app, [](Editor& editor, EditorContext&) {
                     return editor.job_runner.notices.recv();
@@ -59,20 +62,20 @@ void watch_progress(EditorContext& cx, std::uint64_t job_id) {
                 if (!notice) {
                     co_return;
                 }
-                const auto still_running = weak.update(app, [&](Editor& editor,
-                                                                EditorContext& inner) {
-                    if (editor.transcription.job_id != job_id || !editor.transcription.model_id) {
-                        return false;
+                const auto editor_open = weak.update(app, [](Editor& editor, EditorContext& inner) {
+                    TranscriptionRecord& record = editor.transcription;
+                    if (!record.model_id) {
+                        return true;
                     }
                     for (const auto& job : editor.job_runner.jobs->snapshot()) {
-                        if (job.id == job_id) {
-                            editor.transcription.percent = listening_percent(job.progress);
+                        if (job.id == record.job_id) {
+                            record.percent = listening_percent(job.progress);
                         }
                     }
                     inner.notify();
                     return true;
                 });
-                if (!still_running || !*still_running) {
+                if (!editor_open) {
                     co_return;
                 }
             }
@@ -95,49 +98,8 @@ void await_outcome(EditorContext& cx, fw::OneshotReceiver<Outcome> result,
         .detach();
 }
 
-}  // namespace
-
-std::int32_t listening_percent(float progress) {
-    return static_cast<std::int32_t>(std::lround(std::clamp(progress, 0.0F, 1.0F) * 100.0F));
-}
-
-void on_transcribe(Editor& editor, EditorContext& cx) {
-    const auto* document = editor.active_document();
-    if (editor.transcription.model_id || document == nullptr ||
-        document->history.audio_file() == nullptr) {
-        return;
-    }
-    fw::App& app = cx.app();
-    const std::string id(
-        choose_model([&](std::string_view model) { return models::is_installed(app, model); }));
-    if (models::is_installed(app, id)) {
-        start_job(editor, cx);
-        return;
-    }
-    models::Models& models = models::Models::global(app);
-    const ::ml::ModelList& list = models.model_list();
-    const ::ml::Model* model = ::ml::find_model(list, id);
-    if (list.empty()) {
-        // A build without a model list: say so rather than do nothing.
-        models::offer_download(app, id);
-        return;
-    }
-    const auto window = app.active_window();
-    if (model == nullptr || !list.is_usable_here(*model) || !window) {
-        return;
-    }
-    // Resumes when the download ends well; a closed editor is skipped.
-    models.waiters[id].emplace_back(
-        *window, models::Waiter([weak = cx.weak_self()](bool succeeded, fw::Window&, fw::App& in) {
-            if (succeeded) {
-                (void)weak.update(
-                    in, [](Editor& editor, EditorContext& inner) { start_job(editor, inner); });
-            }
-        }));
-    models::show_download_prompt(app, id, *window);
-}
-
-void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
+// Starts the job on the open document with that id.
+void start_on(Editor& editor, EditorContext& cx, std::uint32_t document_id, ModelSource models) {
     if (editor.transcription.model_id) {
         return;
     }
@@ -145,7 +107,7 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
     const std::string_view model_id =
         choose_model([&](std::string_view model) { return models::is_installed(app, model); });
     const bool gpu = graphics_card_choice(models::models_dir());
-    auto* document = editor.active_document();
+    auto* document = editor.find_document(document_id);
     const session::document::File* file =
         document == nullptr ? nullptr : document->history.audio_file();
     if (file == nullptr) {
@@ -158,6 +120,8 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
             .selection_end = document->selection.end,
             .model_id = model_id,
             .gpu = gpu};
+    // Job ids start at 1, so none yet means no watcher yet.
+    const bool first_job = editor.transcription.job_id == 0;
     JobHandle handle = editor.job_runner.jobs->register_job(texts.title);
     const std::uint64_t job_id = handle.info().id;
     auto [sender, receiver] = fw::oneshot<Outcome>();
@@ -193,9 +157,64 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
                             .job_id = job_id,
                             .document_id = document->id,
                             .percent = 0};
-    watch_progress(cx, job_id);
+    if (first_job) {
+        watch_progress(cx);
+    }
     await_outcome(cx, std::move(receiver), document->id, document->generation, document->selection);
     cx.notify();
+}
+
+}  // namespace
+
+std::int32_t listening_percent(float progress) {
+    return static_cast<std::int32_t>(std::lround(std::clamp(progress, 0.0F, 1.0F) * 100.0F));
+}
+
+void on_transcribe(Editor& editor, EditorContext& cx) {
+    const auto* document = editor.active_document();
+    if (editor.transcription.model_id || document == nullptr ||
+        document->history.audio_file() == nullptr) {
+        return;
+    }
+    fw::App& app = cx.app();
+    const std::string id(
+        choose_model([&](std::string_view model) { return models::is_installed(app, model); }));
+    if (models::is_installed(app, id)) {
+        start_job(editor, cx);
+        return;
+    }
+    models::Models& models = models::Models::global(app);
+    const ::ml::ModelList& list = models.model_list();
+    const ::ml::Model* model = ::ml::find_model(list, id);
+    if (list.empty()) {
+        // A build without a model list: say so rather than do nothing.
+        models::offer_download(app, id);
+        return;
+    }
+    const auto window = app.active_window();
+    if (model == nullptr || !list.is_usable_here(*model) || !window) {
+        return;
+    }
+    // Resumes on the document it was asked for when the download ends well;
+    // a closed editor or document is skipped. The download itself goes on
+    // after such a close: the model serves every document, and the user
+    // agreed to fetch it.
+    models.waiters[id].emplace_back(
+        *window, models::Waiter([weak = cx.weak_self(), document_id = document->id](
+                                    bool succeeded, fw::Window&, fw::App& in) {
+            if (succeeded) {
+                (void)weak.update(in, [document_id](Editor& editor, EditorContext& inner) {
+                    start_on(editor, inner, document_id, installed_models());
+                });
+            }
+        }));
+    models::show_download_prompt(app, id, *window);
+}
+
+void start_job(Editor& editor, EditorContext& cx, ModelSource models) {
+    if (const auto* document = editor.active_document()) {
+        start_on(editor, cx, document->id, std::move(models));
+    }
 }
 
 namespace {
@@ -226,10 +245,10 @@ void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t do
         } else {
             sound_app::editor::show_sticky_toast(toasts, failed->text);
         }
+    } else if (document == nullptr || document->history.audio_file() == nullptr) {
+        // Closed meanwhile, which cancels the job: nobody is left to tell.
     } else if (std::holds_alternative<Cancelled>(outcome)) {
         sound_app::editor::show_toast(toasts, texts.cancelled);
-    } else if (document == nullptr || document->history.audio_file() == nullptr) {
-        // Closed meanwhile: nobody is left to tell.
     } else if (document->generation != generation) {
         sound_app::editor::show_sticky_toast(
             toasts,

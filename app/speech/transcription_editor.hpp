@@ -16,7 +16,8 @@ using sound_app::editor::EditorContext;
 std::int32_t listening_percent(float progress);
 
 // The Transcribe command: starts at once with an installed model, else asks
-// for the model's download and starts when it succeeds.
+// for the model's download and starts on the same document when it succeeds
+// and the document is still open.
 void on_transcribe(Editor& editor, EditorContext& cx);
 
 // Starts the job on the active document (nothing when one runs, or without
@@ -25,9 +26,9 @@ void start_job(Editor& editor, EditorContext& cx, ModelSource models = installed
 
 // The outcome applied when the document is open with the generation the job
 // started from, leaving the selection the job started with; failures and a
-// changed document are told in sticky toasts, a closed document is not told
-// at all. The editor is idle again either way, and the finished jobs leave
-// the job list.
+// changed document are told in sticky toasts, a closed document (whose close
+// cancelled the job) is not told at all. The editor is idle again either way, and the finished jobs
+// leave the job list.
 void finish(Editor& editor, EditorContext& cx, Outcome outcome, std::uint32_t document_id,
             std::uint64_t generation, const sound_app::editor::Selection& started_with);
 

@@ -159,6 +159,11 @@ void Editor::close_document(EditorContext& cx, std::size_t index) {
     }
     stop(cx);
     const std::uint32_t id = documents[index].id;
+    // Nobody is left for the speech of a closed document; the job would
+    // keep the engine's threads busy for as long as the recording lasts.
+    if (transcription.model_id && transcription.document_id == id) {
+        job_runner.jobs->request_cancel(transcription.job_id);
+    }
     documents.erase(documents.begin() + static_cast<std::ptrdiff_t>(index));
     services.journal->discard(id);
     if (documents.empty() || !active) {

@@ -138,7 +138,8 @@ public:
     // Adds the document with the next id and shows it.
     void push_document(EditorContext& cx, OpenDocument document, std::uint8_t task);
     void activate_document(EditorContext& cx, std::size_t index);
-    // Closes at once, without asking.
+    // Closes at once, without asking; its speech transcription, if one
+    // runs, is cancelled.
     void close_document(EditorContext& cx, std::size_t index);
     // Closes, asking first about unsaved changes.
     void request_close_document(EditorContext& cx, std::size_t index);

@@ -56,6 +56,30 @@ struct BlankView {
     fw::Div render(fw::Window&, fw::Context<BlankView>&) { return fw::div(); }
 };
 
+// Opens a speech-like recording of that length, with one marker, and shows it.
+void open_voice(Editor& editor, EditorContext& cx, std::string name, double seconds) {
+    auto voice = dsp::synth_voice(seconds, 140.0F, 11);
+    ASSERT_TRUE(voice.has_value());
+    editor.push_document(
+        cx,
+        OpenDocument(session::document::Document(session::document::File{
+                         session::document::AudioData::of(
+                             std::make_shared<const audio::AudioBuffer>(std::move(*voice))),
+                         session::into_shared(std::vector<session::Marker>{
+                             {.name = "intro", .start = 0, .length = 0, .note = ""}})}),
+                     std::nullopt, std::move(name), OpenDocument::standard_size_of()),
+        OpenDocument::NO_TASK);
+}
+
+std::size_t markers_of(const OpenDocument& document) {
+    return document.history.audio_file()->markers->size();
+}
+
+bool toasted_any(const editor::testing::Log& log, std::size_t from) {
+    return std::ranges::any_of(std::ranges::subrange(log.begin() + from, log.end()),
+                               [](const std::string& line) { return line.starts_with("toast"); });
+}
+
 // The one model list of this process (read once, from the file that
 // VANTRO_MODEL_MANIFEST names): "speech-small", served on the loopback
 // address, holding the tiny model.
@@ -119,19 +143,7 @@ struct Transcribing : editor::testing::ScratchDataHome, editor::testing::EditorF
         auto& models = ml::models::Models::global(app);
         models.loopback_http = ::ml::http::LoopbackHttp::Allowed;
         models.list = &speech().served_list;
-        auto voice = dsp::synth_voice(3.0, 140.0F, 11);
-        EXPECT_TRUE(voice.has_value());
-        update([&](Editor& editor, EditorContext& cx) {
-            editor.push_document(
-                cx,
-                OpenDocument(session::document::Document(session::document::File{
-                                 session::document::AudioData::of(
-                                     std::make_shared<const audio::AudioBuffer>(std::move(*voice))),
-                                 session::into_shared(std::vector<session::Marker>{
-                                     {.name = "intro", .start = 0, .length = 0, .note = ""}})}),
-                             std::nullopt, "talk", OpenDocument::standard_size_of()),
-                OpenDocument::NO_TASK);
-        });
+        update([](Editor& editor, EditorContext& cx) { open_voice(editor, cx, "talk", 3.0); });
     }
 
     void transcribe() {
@@ -160,9 +172,7 @@ struct Transcribing : editor::testing::ScratchDataHome, editor::testing::EditorF
         return run_until([&] { return read().transcription.model_id.has_value(); });
     }
 
-    std::size_t markers() const {
-        return read().active_document()->history.audio_file()->markers->size();
-    }
+    std::size_t markers() const { return markers_of(*read().active_document()); }
     std::size_t steps() const { return read().active_document()->history.steps().size(); }
 };
 
@@ -218,6 +228,21 @@ TEST(Transcription, AMissingModelIsAskedForDownloadedAndTheMarkersComeInOneStep)
     EXPECT_EQ(t.markers(), 1u);
 }
 
+// The job notices have one receiving task at a time: what followed the
+// first job's progress must not be in the second one's way.
+TEST(Transcription, ASecondTranscriptionAfterTheFirstAddsItsMarkersToo) {
+    ASSERT_GT(speech().server->port(), 0);
+    Transcribing t;
+    ASSERT_TRUE(t.start_after_download()) << "the transcription did not start";
+    ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
+    const std::size_t first_markers = t.markers();
+    ASSERT_GT(first_markers, 1u);
+    t.transcribe();
+    ASSERT_TRUE(t.read().transcription.model_id.has_value());
+    ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
+    EXPECT_GT(t.markers(), first_markers) << ::testing::PrintToString(*t.log);
+}
+
 TEST(Transcription, QuittingWhileTheSpeechIsWrittenDownStopsTheJobBeforeTheAppIsGone) {
     ASSERT_GT(speech().server->port(), 0);
     auto t = std::make_unique<Transcribing>();
@@ -268,10 +293,7 @@ TEST(Transcription, ClosingTheDocumentWhileTheSpeechIsWrittenDownEndsTheJobSilen
     t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 0); });
     ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
     EXPECT_TRUE(t.read().job_runner.jobs->snapshot().empty());
-    EXPECT_TRUE(
-        std::ranges::none_of(std::ranges::subrange(t.log->begin() + told_before, t.log->end()),
-                             [](const std::string& line) { return line.starts_with("toast"); }))
-        << ::testing::PrintToString(*t.log);
+    EXPECT_FALSE(toasted_any(*t.log, told_before)) << ::testing::PrintToString(*t.log);
     EXPECT_TRUE(t.run_until([] { return threads_named(TRANSCRIBING_THREAD) == 0; }));
 }
 
@@ -289,6 +311,100 @@ TEST(Transcription, QuittingWhileTheModelDownloadsStopsTheDownloadBeforeTheAppIs
     t.reset();
     slow_list.reset();
     EXPECT_EQ(threads_named(DOWNLOADING_THREAD), 0u) << "the download outlived the app";
+}
+
+// The job's end as its worker sets it, which needs no turn of the UI thread;
+// none after a minute.
+std::optional<JobSnapshot> job_end(const Editor& editor, std::uint64_t job_id) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+        for (const JobSnapshot& job : editor.job_runner.jobs->snapshot()) {
+            if (job.id == job_id && !std::holds_alternative<JobRunning>(job.status)) {
+                return job;
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+}
+
+// The engine does not break off the encoding of a 30 s window, which on a
+// loaded machine takes seconds. The bound is three times the whole of a
+// one-window recording's run (the model's load included), measured here
+// first; the ten minutes' twenty windows would take several times longer.
+TEST(Transcription, ClosingTheDocumentStopsItsSpeechJobAtOnceAndSilently) {
+    ASSERT_GT(speech().server->port(), 0);
+    Transcribing t;
+    ASSERT_TRUE(t.start_after_download()) << "the transcription did not start";
+    const auto talk_started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
+    const auto bound = 3 * (std::chrono::steady_clock::now() - talk_started);
+    t.update([](Editor& editor, EditorContext& cx) { open_voice(editor, cx, "lecture", 600.0); });
+    t.transcribe();
+    ASSERT_TRUE(t.read().transcription.model_id.has_value());
+    const std::uint64_t lecture = t.read().transcription.job_id;
+    ASSERT_TRUE(t.run_until([&] {
+        return t.read().job_runner.jobs->snapshot().back().progress > 0.0F;
+    })) << "the lecture's job never got into the engine";
+    const std::size_t told_before = t.log->size();
+
+    const auto closed_at = std::chrono::steady_clock::now();
+    t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 1); });
+    const std::optional<JobSnapshot> ended = job_end(t.read(), lecture);
+    const auto stopped_after = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - closed_at);
+    ASSERT_TRUE(ended.has_value()) << "the closed document's job ran on";
+    EXPECT_EQ(ended->status, JobStatus(JobCancelled{}));
+    EXPECT_LT(ended->progress, 0.5F) << "the job went through most of the recording";
+    EXPECT_LT(stopped_after.count(),
+              std::chrono::duration_cast<std::chrono::milliseconds>(bound).count());
+
+    ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
+    EXPECT_FALSE(toasted_any(*t.log, told_before)) << ::testing::PrintToString(*t.log);
+    EXPECT_TRUE(t.read().job_runner.jobs->snapshot().empty());
+    EXPECT_TRUE(t.run_until([] { return threads_named(TRANSCRIBING_THREAD) == 0; }));
+}
+
+TEST(Transcription, ClosingAnotherDocumentLetsTheSpeechJobEndWithItsMarkers) {
+    ASSERT_GT(speech().server->port(), 0);
+    Transcribing t;
+    t.update([](Editor& editor, EditorContext& cx) {
+        open_voice(editor, cx, "other", 3.0);
+        editor.activate_document(cx, 0);
+    });
+    ASSERT_TRUE(t.start_after_download()) << "the transcription did not start";
+    ASSERT_TRUE(t.run_until([] { return threads_named(TRANSCRIBING_THREAD) > 1; }));
+    t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 1); });
+    ASSERT_TRUE(t.run_until([&] { return !t.read().transcription.model_id.has_value(); }));
+    EXPECT_GT(t.markers(), 1u) << ::testing::PrintToString(*t.log);
+    EXPECT_NE(std::ranges::find(*t.log, "toast Markers added for the speech."), t.log->end());
+}
+
+// The model serves every document and the user agreed to fetch it, so the
+// download goes on; what waited for it on the closed document does not
+// start, neither there nor on the document shown instead.
+TEST(Transcription, ClosingTheDocumentWhileItsModelDownloadsKeepsTheDownloadAndStartsNothing) {
+    ASSERT_GT(speech().server->port(), 0);
+    Transcribing t;
+    t.update([](Editor& editor, EditorContext& cx) {
+        open_voice(editor, cx, "other", 3.0);
+        editor.activate_document(cx, 0);
+    });
+    t.transcribe();
+    t.app.prompts().expect_question().answer(0);
+    t.app.run_until_parked();
+    // The download's end reaches the app only through this thread.
+    ASSERT_TRUE(ml::models::Models::global(t.app).downloads.contains("speech-small"))
+        << "the download did not start";
+    t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 0); });
+
+    ASSERT_TRUE(t.run_until([&] { return ml::models::is_installed(t.app, "speech-small"); }))
+        << "closing the document stopped the download";
+    ASSERT_TRUE(t.run_until(
+        [&] { return !ml::models::Models::global(t.app).downloads.contains("speech-small"); }));
+    EXPECT_FALSE(t.read().transcription.model_id.has_value());
+    EXPECT_TRUE(t.read().job_runner.jobs->snapshot().empty());
+    EXPECT_EQ(t.markers(), 1u);
 }
 
 }  // namespace

@@ -248,6 +248,21 @@ TEST(TranscriptionInEditor, AFileClosedMeanwhileIsNotTold) {
     EXPECT_FALSE(t.read().transcription.model_id.has_value());
 }
 
+// An engine that only ends when asked to: the close must be what ends it.
+TEST(TranscriptionInEditor, ClosingTheFileCancelsItsJobWithoutAWord) {
+    Transcription t;
+    t.engine->wait_for_abort = true;
+    t.start();
+    t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 0); });
+    t.log->clear();
+    t.finish_job();
+    EXPECT_EQ(t.job_status(), sound_app::editor::JobStatus(JobCancelled{}));
+    EXPECT_FALSE(t.read().transcription.model_id.has_value());
+    for (const std::string& line : *t.log) {
+        EXPECT_FALSE(line.find("toast") != std::string::npos) << line;
+    }
+}
+
 TEST(TranscriptionInEditor, ASecondStartWhileOneRunsDoesNothing) {
     Transcription t;
     t.start();
