@@ -304,15 +304,17 @@ void LayoutEngine::remember(Node& node, const Input& in, Size size) {
         static_cast<std::uint8_t>(std::min<std::size_t>(cache.count + 1, cache.entries.size()));
 }
 
-// Arranging always measures: it sets the baseline, and the leaf keeps what
-// it measured last (a text its wrapped lines) for prepaint.
+// Arranging measures unless the last measure was at the same inputs: it
+// sets the baseline, and the leaf keeps what it measured last (a text its
+// wrapped lines) for prepaint.
 Size LayoutEngine::compute_leaf(Node& node, const Input& in, bool arrange) {
     const Input key = node.measures_width_only
                           ? Input{in.width, std::nullopt, in.avail_width,
                                   AvailableSpace::max_content(), in.parent_width}
                           : in;
-    if (!arrange && node.cache != NO_CACHE) {
-        if (const Size* own = remembered(node, key)) {
+    if (node.cache != NO_CACHE) {
+        const Size* own = arrange ? last_measure(node, key) : remembered(node, key);
+        if (own != nullptr) {
             return {own->width, in.height.value_or(own->height)};
         }
     }
@@ -320,7 +322,18 @@ Size LayoutEngine::compute_leaf(Node& node, const Input& in, bool arrange) {
     if (!arrange) {
         remember(node, key, own);
     }
+    node.newest_entry_is_last_measure = !arrange;
     return {own.width, in.height.value_or(own.height)};
+}
+
+const Size* LayoutEngine::last_measure(const Node& node, const Input& key) const {
+    if (!node.newest_entry_is_last_measure) {
+        return nullptr;
+    }
+    const MeasureCache& cache = caches_[node.cache];
+    const CacheEntry& newest =
+        cache.entries[(cache.next + cache.entries.size() - 1) % cache.entries.size()];
+    return newest.input == key ? &newest.output : nullptr;
 }
 
 Size LayoutEngine::measure_leaf(Node& node, const Input& in) {

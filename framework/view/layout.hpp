@@ -157,6 +157,9 @@ private:
         // height given, whatever the room down: a block of text lines. A
         // row arranges such an item while it measures its height.
         bool height_from_content = false;
+        // A leaf whose newest cache entry is what its last measure gave: the
+        // leaf still holds what that measure found (a text its lines).
+        bool newest_entry_is_last_measure = false;
         // Whether a child is placed by its insets: most boxes have none to look for.
         bool has_out_of_flow = false;
         // Whether it counts in its parent's content extent, known once the
@@ -175,6 +178,8 @@ private:
     // The leaf's own height, before a given height replaces it.
     Size measure_leaf(Node& node, const Input& in);
     const Size* remembered(const Node& node, const Input& in) const;
+    // What the leaf's last measure gave, when it was measured with `key`.
+    const Size* last_measure(const Node& node, const Input& key) const;
     void remember(Node& node, const Input& in, Size size);
     // Flex layout, its steps in the order flex calls them (layout.cpp).
     Size flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
