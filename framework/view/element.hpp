@@ -125,7 +125,13 @@ public:
         std::swap(in_arena_, other.in_arena_);
         return *this;
     }
-    ~FrameBox() { reset(); }
+    ~FrameBox() {
+        // Most boxes are empty (a moved-from builder's, or never set): the
+        // check stays inline, the destruction does not.
+        if (value_ != nullptr) {
+            reset();
+        }
+    }
 
     template <class... A>
     T& emplace(A&&... args) {
