@@ -77,6 +77,7 @@ struct LayoutEngine::Item {
 struct LayoutEngine::Line {
     std::size_t begin;
     std::size_t end;
+    float main = 0;  // what its items and gaps take, once placed
     float cross = 0;
     float baseline = 0;  // of the items aligned on it, from the line's top
     float offset = 0;
@@ -538,6 +539,10 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
 // Lines: break where the next item no longer fits.
 void LayoutEngine::flex_lines(const FlexBox& box, const std::vector<Item>& items,
                               std::vector<Line>& lines) {
+    if (!box.wraps) {
+        lines.push_back(Line{0, items.size()});
+        return;
+    }
     std::optional<float> limit = box.inner_main ? box.inner_main : box.avail_main.as_definite();
     Line line{0, 0};
     float used = 0;
@@ -748,12 +753,16 @@ float LayoutEngine::flex_align_lines(const FlexBox& box, std::vector<Line>& line
 // each line (align-self, auto margins, baselines); gives the widest line's
 // main size.
 float LayoutEngine::flex_place_items(const FlexBox& box, std::vector<Item>& items,
-                                     const std::vector<Line>& lines) {
-    const float content_main = flex_content_main(box, items, lines);
+                                     std::vector<Line>& lines) {
+    float content_main = 0;
+    for (Line& line : lines) {
+        line.main = flex_line_main(box, items, line);
+        content_main = std::max(content_main, line.main);
+    }
     const float container_main = box.inner_main.value_or(content_main);
     for (const Line& line : lines) {
         std::size_t count = line.end - line.begin;
-        float used = flex_line_main(box, items, line);
+        float used = line.main;
         int auto_margins = 0;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             auto_margins += int(items[i].auto_main_start) + int(items[i].auto_main_end);

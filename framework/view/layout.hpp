@@ -206,8 +206,7 @@ private:
                                 const Line& line);
     static float flex_content_main(const FlexBox& box, const std::vector<Item>& items,
                                    const std::vector<Line>& lines);
-    float flex_place_items(const FlexBox& box, std::vector<Item>& items,
-                           const std::vector<Line>& lines);
+    float flex_place_items(const FlexBox& box, std::vector<Item>& items, std::vector<Line>& lines);
     Size grid(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
     void place_absolute(LayoutId id, Size size);
     // Lays the child out at its final size and places it, moved by its
