@@ -644,6 +644,7 @@ void LayoutEngine::flex_resolve_lengths(const FlexBox& box, std::vector<Item>& i
 void LayoutEngine::flex_cross_sizes(const FlexBox& box, std::vector<Item>& items,
                                     std::vector<Line>& lines, bool arrange) {
     const bool row = box.row;
+    bool any_baseline = false;
     for (Item& it : items) {
         if (it.cross_known) {
             it.cross = *it.cross_known;
@@ -663,7 +664,14 @@ void LayoutEngine::flex_cross_sizes(const FlexBox& box, std::vector<Item>& items
         if (row && it.align == Align::Baseline) {
             arrange_child(it.id, {{0, 0}, {it.target, it.cross}}, box.inner_w);
             it.baseline = nodes_[it.id].baseline;
+            any_baseline = true;
         }
+    }
+    if (lines.size() == 1 && box.inner_cross && !any_baseline) {
+        // The one line takes the container's cross size: no item need be read.
+        lines[0].baseline = 0;
+        lines[0].cross = *box.inner_cross;
+        return;
     }
     for (Line& line : lines) {
         float tallest = 0;
