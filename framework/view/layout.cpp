@@ -151,8 +151,7 @@ LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> ki
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
-LayoutId LayoutEngine::add_leaf(const Style& style, MeasureFn measure, MeasureReads reads) {
-    measures_.push_back(std::move(measure));
+LayoutId LayoutEngine::add_measured_leaf(const Style& style, MeasureReads reads) {
     nodes_.push_back(Node{&style, 0, 0, static_cast<std::int32_t>(measures_.size() - 1), {}, {}});
     nodes_.back().measures_width_only = reads == MeasureReads::WidthOnly;
     nodes_.back().height_from_content = reads == MeasureReads::WidthOnly;
@@ -222,17 +221,16 @@ Size LayoutEngine::content_extent(LayoutId id) const {
 
 void LayoutEngine::snapshot(LayoutId first, LayoutId last, LayoutSnapshot& taken) const {
     taken.first = first;
-    taken.bounds.clear();
-    taken.extents.clear();
-    taken.baselines.clear();
     const std::size_t count = last - first + 1;
-    taken.bounds.reserve(count);
-    taken.extents.reserve(count);
-    taken.baselines.reserve(count);
-    for (LayoutId id = first; id <= last; ++id) {
-        taken.bounds.push_back(nodes_[id].absolute);
-        taken.extents.push_back(content_extent(id));
-        taken.baselines.push_back(nodes_[id].baseline);
+    // Sized first and written by index: a view's snapshot holds thousands of nodes.
+    taken.bounds.resize(count);
+    taken.extents.resize(count);
+    taken.baselines.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const LayoutId id = first + static_cast<LayoutId>(i);
+        taken.bounds[i] = nodes_[id].absolute;
+        taken.extents[i] = content_extent(id);
+        taken.baselines[i] = nodes_[id].baseline;
     }
 }
 

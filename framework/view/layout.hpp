@@ -74,8 +74,14 @@ public:
 
     // `style` must live until the frame's layout is read.
     LayoutId add_node(const Style& style, std::span<const LayoutId> children);
-    LayoutId add_leaf(const Style& style, MeasureFn measure,
-                      MeasureReads reads = MeasureReads::BothAxes);
+    // The measure is built in the engine's list, not moved there: a frame
+    // adds a leaf for every text.
+    template <class F>
+    LayoutId add_leaf(const Style& style, F&& measure,
+                      MeasureReads reads = MeasureReads::BothAxes) {
+        measures_.emplace_back(std::forward<F>(measure));
+        return add_measured_leaf(style, reads);
+    }
     // A leaf whose border box is the size, wherever the style does not say
     // otherwise: a subtree laid out in an earlier frame.
     LayoutId add_sized_leaf(const Style& style, Size border_box, float baseline);
@@ -173,6 +179,8 @@ private:
     class ScratchLease;
     struct FlexBox;
 
+    // A leaf measured by the last of measures_.
+    LayoutId add_measured_leaf(const Style& style, MeasureReads reads);
     Size compute_node(LayoutId id, const Input& in, bool arrange);
     Size compute_leaf(Node& node, const Input& in, bool arrange);
     // The leaf's own height, before a given height replaces it.
