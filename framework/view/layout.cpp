@@ -124,7 +124,6 @@ void LayoutEngine::clear() {
 
 LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> kids) {
     auto first = static_cast<std::uint32_t>(children_.size());
-    children_.insert(children_.end(), kids.begin(), kids.end());
     bool has_out_of_flow = false;
     // A block stacks its items at their own heights: given the height they
     // add up to, it places them as it does without one, unless a gap or an
@@ -132,6 +131,7 @@ LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> ki
     bool height_from_content =
         style.display == Display::Block && style.row_gap.unit() != Length::Unit::Fraction;
     for (LayoutId kid : kids) {
+        children_.push_back(kid);  // a box has a few: one push each costs less than an insert
         Node& child = nodes_[kid];
         const Style& ks = *child.style;
         const bool placed = out_of_flow(ks.position) || ks.display == Display::None;
