@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "base/hex.hpp"
 
 namespace fw {
 
@@ -26,7 +29,7 @@ struct Hsla {
     Hsla opacity(float factor) const { return {h, s, l, a * factor}; }
     bool transparent() const { return a <= 0; }
     Rgba to_rgba() const;
-    static Hsla from_rgba(Rgba c);
+    static constexpr Hsla from_rgba(Rgba c);
 
     friend bool operator==(const Hsla&, const Hsla&) = default;
 };
@@ -34,14 +37,74 @@ struct Hsla {
 constexpr Hsla hsla(float h, float s, float l, float a) {
     return {h, s, l, a};
 }
-// 0xRRGGBB, opaque.
-Hsla rgb(std::uint32_t rrggbb);
+constexpr Hsla Hsla::from_rgba(Rgba c) {
+    float most = std::max({c.r, c.g, c.b});
+    float least = std::min({c.r, c.g, c.b});
+    float l = (most + least) / 2;
+    if (most == least) {
+        return {0, 0, l, c.a};
+    }
+    float d = most - least;
+    float s = l > 0.5f ? d / (2 - most - least) : d / (most + least);
+    float h = 0;
+    if (most == c.r) {
+        h = (c.g - c.b) / d + (c.g < c.b ? 6 : 0);
+    } else if (most == c.g) {
+        h = (c.b - c.r) / d + 2;
+    } else {
+        h = (c.r - c.g) / d + 4;
+    }
+    return {h / 6, s, l, c.a};
+}
+
 // 0xRRGGBBAA.
-Hsla rgba(std::uint32_t rrggbbaa);
-// "#RGB", "#RRGGBB" or "#RRGGBBAA"; none for anything else.
-std::optional<Hsla> parse_hex(std::string_view text);
+constexpr Hsla rgba(std::uint32_t rrggbbaa) {
+    auto channel = [&](int shift) { return static_cast<float>((rrggbbaa >> shift) & 0xFF) / 255; };
+    return Hsla::from_rgba({channel(24), channel(16), channel(8), channel(0)});
+}
+// 0xRRGGBB, opaque.
+constexpr Hsla rgb(std::uint32_t rrggbb) {
+    return rgba((rrggbb << 8) | 0xFF);
+}
+
+// "#RGB", "#RRGGBB" or "#RRGGBBAA"; none for anything else. In the header
+// and constexpr: a colour written in code is parsed as it compiles, not
+// each time an element is built with it.
+constexpr std::optional<Hsla> parse_hex(std::string_view text) {
+    if (text.empty() || text.front() != '#') {
+        return std::nullopt;
+    }
+    text.remove_prefix(1);
+    if (text.size() != 3 && text.size() != 6 && text.size() != 8) {
+        return std::nullopt;
+    }
+    // "#RGB" stands for "#RRGGBB": each of its digits counts twice.
+    const int repeats = text.size() == 3 ? 2 : 1;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        const auto d = base::hex_digit(c);
+        if (!d) {
+            return std::nullopt;
+        }
+        for (int i = 0; i < repeats; ++i) {
+            value = value << 4 | *d;
+        }
+    }
+    const bool has_alpha = text.size() == 8;
+    return rgba(has_alpha ? value : (value << 8 | 0xFF));
+}
+
+namespace detail {
+[[noreturn]] void not_a_colour(std::string_view text);
+}  // namespace detail
+
 // Like parse_hex, for colours written in code: a bad text is fatal.
-Hsla hex(std::string_view text);
+constexpr Hsla hex(std::string_view text) {
+    if (auto colour = parse_hex(text)) {
+        return *colour;
+    }
+    detail::not_a_colour(text);
+}
 
 constexpr Hsla black() {
     return {0, 0, 0, 1};

@@ -121,7 +121,9 @@ void Div::paint(Window& window, App& app) {
     Canvas& canvas = canvas_of(window);
     canvas.push_opacity(style.opacity);
     frame_of(window).mark_painted(record_);
-    canvas.shadows(bounds_, style.corner_radii, style.rare_looks->shadows);
+    if (style.rare_looks.is_set()) {
+        canvas.shadows(bounds_, style.corner_radii, style.rare_looks->shadows);
+    }
     canvas.quad({bounds_, style.corner_radii, style.background, style.border_widths,
                  style.border_color, style.border_style});
     if (style.clips()) {

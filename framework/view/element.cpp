@@ -7,8 +7,8 @@ ElementArena*& ElementArena::current() {
     return arena;
 }
 
-void* ElementArena::allocate(std::size_t size, std::size_t align) {
-    if (size > BLOCK_SIZE / 4) {
+void* ElementArena::allocate_elsewhere(std::size_t size, std::size_t align) {
+    if (size > LARGEST_IN_BLOCK) {
         large_.push_back(std::make_unique<std::byte[]>(size + align));
         void* at = large_.back().get();
         std::size_t room = size + align;
@@ -19,7 +19,7 @@ void* ElementArena::allocate(std::size_t size, std::size_t align) {
             blocks_.push_back(std::make_unique<std::byte[]>(BLOCK_SIZE));
             used_ = 0;
         }
-        std::size_t start = (used_ + align - 1) / align * align;
+        std::size_t start = (used_ + align - 1) & ~(align - 1);
         if (start + size <= BLOCK_SIZE) {
             used_ = start + size;
             return blocks_[block_].get() + start;

@@ -36,7 +36,16 @@ public:
     ElementArena(const ElementArena&) = delete;
     ElementArena& operator=(const ElementArena&) = delete;
 
-    void* allocate(std::size_t size, std::size_t align);
+    // `align` is a power of two (an alignof). Inline: a frame allocates tens
+    // of thousands of times, nearly always from the block in use.
+    void* allocate(std::size_t size, std::size_t align) {
+        const std::size_t start = (used_ + align - 1) & ~(align - 1);
+        if (block_ < blocks_.size() && size <= LARGEST_IN_BLOCK && start + size <= BLOCK_SIZE) {
+            used_ = start + size;
+            return blocks_[block_].get() + start;
+        }
+        return allocate_elsewhere(size, align);
+    }
     // Every element allocated here must be destroyed by now.
     void reset();
 
@@ -45,6 +54,10 @@ public:
 
 private:
     static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+    static constexpr std::size_t LARGEST_IN_BLOCK = BLOCK_SIZE / 4;
+    // In a block of its own when large, else in the next block.
+    void* allocate_elsewhere(std::size_t size, std::size_t align);
+
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     std::vector<std::unique_ptr<std::byte[]>> large_;
     std::size_t block_ = 0;
@@ -112,7 +125,13 @@ public:
         std::swap(in_arena_, other.in_arena_);
         return *this;
     }
-    ~FrameBox() { reset(); }
+    ~FrameBox() {
+        // Most boxes are empty (a moved-from builder's, or never set): the
+        // check stays inline, the destruction does not.
+        if (value_ != nullptr) {
+            reset();
+        }
+    }
 
     template <class... A>
     T& emplace(A&&... args) {

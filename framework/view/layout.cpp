@@ -77,6 +77,7 @@ struct LayoutEngine::Item {
 struct LayoutEngine::Line {
     std::size_t begin;
     std::size_t end;
+    float main = 0;  // what its items and gaps take, once placed
     float cross = 0;
     float baseline = 0;  // of the items aligned on it, from the line's top
     float offset = 0;
@@ -123,7 +124,6 @@ void LayoutEngine::clear() {
 
 LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> kids) {
     auto first = static_cast<std::uint32_t>(children_.size());
-    children_.insert(children_.end(), kids.begin(), kids.end());
     bool has_out_of_flow = false;
     // A block stacks its items at their own heights: given the height they
     // add up to, it places them as it does without one, unless a gap or an
@@ -131,6 +131,7 @@ LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> ki
     bool height_from_content =
         style.display == Display::Block && style.row_gap.unit() != Length::Unit::Fraction;
     for (LayoutId kid : kids) {
+        children_.push_back(kid);  // a box has a few: one push each costs less than an insert
         Node& child = nodes_[kid];
         const Style& ks = *child.style;
         const bool placed = out_of_flow(ks.position) || ks.display == Display::None;
@@ -150,8 +151,7 @@ LayoutId LayoutEngine::add_node(const Style& style, std::span<const LayoutId> ki
     return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
-LayoutId LayoutEngine::add_leaf(const Style& style, MeasureFn measure, MeasureReads reads) {
-    measures_.push_back(std::move(measure));
+LayoutId LayoutEngine::add_measured_leaf(const Style& style, MeasureReads reads) {
     nodes_.push_back(Node{&style, 0, 0, static_cast<std::int32_t>(measures_.size() - 1), {}, {}});
     nodes_.back().measures_width_only = reads == MeasureReads::WidthOnly;
     nodes_.back().height_from_content = reads == MeasureReads::WidthOnly;
@@ -221,17 +221,16 @@ Size LayoutEngine::content_extent(LayoutId id) const {
 
 void LayoutEngine::snapshot(LayoutId first, LayoutId last, LayoutSnapshot& taken) const {
     taken.first = first;
-    taken.bounds.clear();
-    taken.extents.clear();
-    taken.baselines.clear();
     const std::size_t count = last - first + 1;
-    taken.bounds.reserve(count);
-    taken.extents.reserve(count);
-    taken.baselines.reserve(count);
-    for (LayoutId id = first; id <= last; ++id) {
-        taken.bounds.push_back(nodes_[id].absolute);
-        taken.extents.push_back(content_extent(id));
-        taken.baselines.push_back(nodes_[id].baseline);
+    // Sized first and written by index: a view's snapshot holds thousands of nodes.
+    taken.bounds.resize(count);
+    taken.extents.resize(count);
+    taken.baselines.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const LayoutId id = first + static_cast<LayoutId>(i);
+        taken.bounds[i] = nodes_[id].absolute;
+        taken.extents[i] = content_extent(id);
+        taken.baselines[i] = nodes_[id].baseline;
     }
 }
 
@@ -304,15 +303,17 @@ void LayoutEngine::remember(Node& node, const Input& in, Size size) {
         static_cast<std::uint8_t>(std::min<std::size_t>(cache.count + 1, cache.entries.size()));
 }
 
-// Arranging always measures: it sets the baseline, and the leaf keeps what
-// it measured last (a text its wrapped lines) for prepaint.
+// Arranging measures unless the last measure was at the same inputs: it
+// sets the baseline, and the leaf keeps what it measured last (a text its
+// wrapped lines) for prepaint.
 Size LayoutEngine::compute_leaf(Node& node, const Input& in, bool arrange) {
     const Input key = node.measures_width_only
                           ? Input{in.width, std::nullopt, in.avail_width,
                                   AvailableSpace::max_content(), in.parent_width}
                           : in;
-    if (!arrange && node.cache != NO_CACHE) {
-        if (const Size* own = remembered(node, key)) {
+    if (node.cache != NO_CACHE) {
+        const Size* own = arrange ? last_measure(node, key) : remembered(node, key);
+        if (own != nullptr) {
             return {own->width, in.height.value_or(own->height)};
         }
     }
@@ -320,7 +321,18 @@ Size LayoutEngine::compute_leaf(Node& node, const Input& in, bool arrange) {
     if (!arrange) {
         remember(node, key, own);
     }
+    node.newest_entry_is_last_measure = !arrange;
     return {own.width, in.height.value_or(own.height)};
+}
+
+const Size* LayoutEngine::last_measure(const Node& node, const Input& key) const {
+    if (!node.newest_entry_is_last_measure) {
+        return nullptr;
+    }
+    const MeasureCache& cache = caches_[node.cache];
+    const CacheEntry& newest =
+        cache.entries[(cache.next + cache.entries.size() - 1) % cache.entries.size()];
+    return newest.input == key ? &newest.output : nullptr;
 }
 
 Size LayoutEngine::measure_leaf(Node& node, const Input& in) {
@@ -525,6 +537,10 @@ void LayoutEngine::flex_items(const FlexBox& box, const Node& node, std::vector<
 // Lines: break where the next item no longer fits.
 void LayoutEngine::flex_lines(const FlexBox& box, const std::vector<Item>& items,
                               std::vector<Line>& lines) {
+    if (!box.wraps) {
+        lines.push_back(Line{0, items.size()});
+        return;
+    }
     std::optional<float> limit = box.inner_main ? box.inner_main : box.avail_main.as_definite();
     Line line{0, 0};
     float used = 0;
@@ -626,6 +642,7 @@ void LayoutEngine::flex_resolve_lengths(const FlexBox& box, std::vector<Item>& i
 void LayoutEngine::flex_cross_sizes(const FlexBox& box, std::vector<Item>& items,
                                     std::vector<Line>& lines, bool arrange) {
     const bool row = box.row;
+    bool any_baseline = false;
     for (Item& it : items) {
         if (it.cross_known) {
             it.cross = *it.cross_known;
@@ -645,7 +662,14 @@ void LayoutEngine::flex_cross_sizes(const FlexBox& box, std::vector<Item>& items
         if (row && it.align == Align::Baseline) {
             arrange_child(it.id, {{0, 0}, {it.target, it.cross}}, box.inner_w);
             it.baseline = nodes_[it.id].baseline;
+            any_baseline = true;
         }
+    }
+    if (lines.size() == 1 && box.inner_cross && !any_baseline) {
+        // The one line takes the container's cross size: no item need be read.
+        lines[0].baseline = 0;
+        lines[0].cross = *box.inner_cross;
+        return;
     }
     for (Line& line : lines) {
         float tallest = 0;
@@ -735,12 +759,16 @@ float LayoutEngine::flex_align_lines(const FlexBox& box, std::vector<Line>& line
 // each line (align-self, auto margins, baselines); gives the widest line's
 // main size.
 float LayoutEngine::flex_place_items(const FlexBox& box, std::vector<Item>& items,
-                                     const std::vector<Line>& lines) {
-    const float content_main = flex_content_main(box, items, lines);
+                                     std::vector<Line>& lines) {
+    float content_main = 0;
+    for (Line& line : lines) {
+        line.main = flex_line_main(box, items, line);
+        content_main = std::max(content_main, line.main);
+    }
     const float container_main = box.inner_main.value_or(content_main);
     for (const Line& line : lines) {
         std::size_t count = line.end - line.begin;
-        float used = flex_line_main(box, items, line);
+        float used = line.main;
         int auto_margins = 0;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             auto_margins += int(items[i].auto_main_start) + int(items[i].auto_main_end);

@@ -74,8 +74,14 @@ public:
 
     // `style` must live until the frame's layout is read.
     LayoutId add_node(const Style& style, std::span<const LayoutId> children);
-    LayoutId add_leaf(const Style& style, MeasureFn measure,
-                      MeasureReads reads = MeasureReads::BothAxes);
+    // The measure is built in the engine's list, not moved there: a frame
+    // adds a leaf for every text.
+    template <class F>
+    LayoutId add_leaf(const Style& style, F&& measure,
+                      MeasureReads reads = MeasureReads::BothAxes) {
+        measures_.emplace_back(std::forward<F>(measure));
+        return add_measured_leaf(style, reads);
+    }
     // A leaf whose border box is the size, wherever the style does not say
     // otherwise: a subtree laid out in an earlier frame.
     LayoutId add_sized_leaf(const Style& style, Size border_box, float baseline);
@@ -157,6 +163,9 @@ private:
         // height given, whatever the room down: a block of text lines. A
         // row arranges such an item while it measures its height.
         bool height_from_content = false;
+        // A leaf whose newest cache entry is what its last measure gave: the
+        // leaf still holds what that measure found (a text its lines).
+        bool newest_entry_is_last_measure = false;
         // Whether a child is placed by its insets: most boxes have none to look for.
         bool has_out_of_flow = false;
         // Whether it counts in its parent's content extent, known once the
@@ -170,11 +179,15 @@ private:
     class ScratchLease;
     struct FlexBox;
 
+    // A leaf measured by the last of measures_.
+    LayoutId add_measured_leaf(const Style& style, MeasureReads reads);
     Size compute_node(LayoutId id, const Input& in, bool arrange);
     Size compute_leaf(Node& node, const Input& in, bool arrange);
     // The leaf's own height, before a given height replaces it.
     Size measure_leaf(Node& node, const Input& in);
     const Size* remembered(const Node& node, const Input& in) const;
+    // What the leaf's last measure gave, when it was measured with `key`.
+    const Size* last_measure(const Node& node, const Input& key) const;
     void remember(Node& node, const Input& in, Size size);
     // Flex layout, its steps in the order flex calls them (layout.cpp).
     Size flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
@@ -201,8 +214,7 @@ private:
                                 const Line& line);
     static float flex_content_main(const FlexBox& box, const std::vector<Item>& items,
                                    const std::vector<Line>& lines);
-    float flex_place_items(const FlexBox& box, std::vector<Item>& items,
-                           const std::vector<Line>& lines);
+    float flex_place_items(const FlexBox& box, std::vector<Item>& items, std::vector<Line>& lines);
     Size grid(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
     void place_absolute(LayoutId id, Size size);
     // Lays the child out at its final size and places it, moved by its

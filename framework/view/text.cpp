@@ -13,7 +13,7 @@ const Style LEAF_STYLE{};
 }  // namespace
 
 AnyElement into_any_element(std::string content) {
-    return into_any_element(Text(std::move(content)));
+    return make_element<Text>(std::move(content));  // built where it lives: no move of a Text
 }
 
 AnyElement into_any_element(const char* content) {
@@ -88,7 +88,7 @@ void Text::prepaint(Window& window, App&) {
     TextSystem& texts = text_system(window);
     const float width = bounds_.width() + 0.01f;
     if (one_line_at(width)) {
-        lines_.assign(1, TextLine{0, text_.size(), width_, {}});
+        set_whole_line();
     } else if (measured_limit_ && std::abs(*measured_limit_ - bounds_.width()) < 0.01f) {
         take_lines(std::move(measured_lines_));  // wrapped at this width in layout
     } else {
@@ -112,6 +112,18 @@ void Text::prepaint(Window& window, App&) {
     record.lines = lines_;
     record_ = frame_of(window).begin_record(record);
     frame_of(window).end_record();
+}
+
+// Most texts are one line every frame: the line is rewritten in place.
+void Text::set_whole_line() {
+    if (lines_.size() != 1) {
+        lines_.resize(1);
+    }
+    TextLine& line = lines_.front();
+    line.start = 0;
+    line.end = text_.size();
+    line.width = width_;
+    line.truncated.clear();
 }
 
 void Text::take_lines(std::vector<TextLine> lines) {

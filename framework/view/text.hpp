@@ -27,6 +27,7 @@ private:
     std::vector<TextLine> lines_at(TextSystem& texts, std::optional<float> width) const;
     // Whether the whole text is one line at that width (no wrapping needed).
     bool one_line_at(std::optional<float> width) const;
+    void set_whole_line();
     void take_lines(std::vector<TextLine> lines);
 
     std::string text_;

@@ -1,6 +1,7 @@
 #include "framework/view/text_system.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -30,7 +31,10 @@ float ShapedLine::x_at(std::size_t byte) const {
 std::size_t TextSystem::key_hash(std::string_view text, const Font& font, float size) {
     std::size_t h = std::hash<std::string_view>{}(text);
     h ^= font.family.hash() + 0x9e3779b9 + (h << 6) + (h >> 2);
-    h ^= std::hash<float>{}(size) + (font.weight << 3);
+    // The size's bits, not std::hash<float>, which hashes its bytes in a
+    // call of its own; -0 is 0, as the key's comparison takes it.
+    const std::size_t size_bits = size == 0 ? 0 : std::bit_cast<std::uint32_t>(size);
+    h ^= size_bits * 0x9e3779b97f4a7c15ULL + (font.weight << 3);
     return h;
 }
 

@@ -301,7 +301,7 @@ PathFingerprint WindowFrame::id_path_fingerprint() {
     return id_fingerprints_.back();
 }
 
-std::uint32_t WindowFrame::begin_record(ElementRecord record) {
+std::uint32_t WindowFrame::begin_record(const ElementRecord& record) {
 #ifndef NDEBUG
     if (record.id != nullptr && !seen_paths_.insert(id_path_fingerprint())) {
         FW_FATAL("two elements have the id path " + path_text(id_stack_));
@@ -310,8 +310,8 @@ std::uint32_t WindowFrame::begin_record(ElementRecord record) {
     if (!asked_bounds_.empty() && record.id != nullptr) {
         note_laid_bounds(record.bounds);
     }
-    record.parent = record_parents_.empty() ? ElementRecord::NONE : record_parents_.back();
     records_.push_back(record);
+    records_.back().parent = record_parents_.empty() ? ElementRecord::NONE : record_parents_.back();
     auto index = static_cast<std::uint32_t>(records_.size() - 1);
     record_parents_.push_back(index);
     return index;

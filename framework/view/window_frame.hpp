@@ -178,7 +178,7 @@ public:
     void pop_text_style() { text_styles_.pop_back(); }
     // Records an element in prepaint and makes it the parent of those
     // recorded until end_record. Equal id paths are a programming error.
-    std::uint32_t begin_record(ElementRecord record);
+    std::uint32_t begin_record(const ElementRecord& record);
     void end_record() { record_parents_.pop_back(); }
     void mark_painted(std::uint32_t record);
     // Prepaints and paints the element after the main tree, above it, in
