@@ -7,11 +7,15 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "sound/codecs/decode/block.hpp"
 #include "sound/codecs/decode/media_input.hpp"
+#include "sound/codecs/decode/page_prefaulter.hpp"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -226,7 +230,7 @@ struct SpanStep {
     enum class Kind : std::uint8_t {
         Packet,   // a packet read: counts against the packet limit
         Damaged,  // a stretch the container could not read
-        Block,    // decoded samples, kept in the span's channels
+        Block,    // decoded samples
         Foreign,  // a block of another format than the span's first
         Good,     // a packet that decoded
         Failure,  // a packet the decoder failed on
@@ -237,16 +241,41 @@ struct SpanStep {
     std::uint64_t frames = 0;
 };
 
-// One span: its bytes behind a stream header of their own, and what
-// decoding them did.
+// The frames of the output channels that a span decodes straight into, in
+// the place its first frame's number gives it.
+struct Room {
+    // The output frame the span's first sample goes to.
+    std::uint64_t first = 0;
+    std::uint64_t frames = 0;
+    // Where that frame is in each channel.
+    std::vector<float*> channels;
+};
+
+// One span: what decoding its bytes did, and the samples it decoded, in its
+// room as far as they fit there and in channels of its own past that.
 class Span final : public PacketSink {
 public:
-    Span(std::vector<std::uint8_t> bytes, std::uint64_t expected_frames, SharedLimit& limit)
-        : bytes_(std::move(bytes)), expected_frames_(expected_frames), limit_(&limit) {}
+    Span(std::uint64_t expected_frames, SharedLimit& limit, std::optional<Room> room)
+        : expected_frames_(expected_frames), limit_(&limit), room_(std::move(room)) {}
 
-    void decode(const DecodeLimits& limits);
-    // Does to `state` what decoding the span did, and lets go of its samples.
-    std::expected<void, AudioError> hand_over(DecodeState& state, std::uint64_t& packets);
+    // Decodes the span's bytes, behind a stream header of their own.
+    void decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+    void fail(AudioError error) { failed_ = std::move(error); }
+    // Does to `state` what decoding the span did, in order, its samples
+    // counted but not handed over.
+    std::expected<void, AudioError> count_in(DecodeState& state, std::uint64_t& packets) const;
+
+    bool has_room() const { return room_.has_value(); }
+    // Whether all the samples are in the room, and it begins at `frame`.
+    bool in_place(std::uint64_t frame) const {
+        return room_ && room_->first == frame && own_.empty();
+    }
+    std::uint64_t frames() const { return placed_ + (own_.empty() ? 0 : own_.front().size()); }
+    // Moves the samples in the room into the span's own channels, before
+    // the room is given to others.
+    void leave_room();
+    // Appends the span's own samples to `out`, and lets go of them.
+    void append_to(std::vector<std::vector<float>>& out);
 
     std::expected<void, AudioError> append_block(const Block& block) override;
     void count_good() override { steps_.push_back({.kind = SpanStep::Kind::Good}); }
@@ -257,18 +286,24 @@ public:
     }
 
 private:
-    std::expected<void, AudioError> decode_packets(const DecodeLimits& limits);
-    std::expected<void, AudioError> hand_over_block(const SpanStep& step, DecodeState& state,
-                                                    std::uint64_t& offset);
+    std::expected<void, AudioError> decode_packets(std::span<const std::uint8_t> bytes,
+                                                   const DecodeLimits& limits);
+    bool fits_in_room(const Block& block) const {
+        return room_ && own_.empty() && block.channels.size() == room_->channels.size() &&
+               block.frames <= room_->frames - placed_;
+    }
 
-    std::vector<std::uint8_t> bytes_;
-    // Room made in each channel at once: growing them on every thread at
-    // the same time would make the threads wait on each other's page faults.
+    // Room made in each of its own channels at once: growing them on every
+    // thread at the same time would make the threads wait on each other's
+    // page faults.
     std::uint64_t expected_frames_;
     SharedLimit* limit_;
+    std::optional<Room> room_;
+    std::uint64_t placed_ = 0;
     std::vector<SpanStep> steps_;
     std::vector<FacilityError> failures_;
-    std::vector<std::vector<float>> channels_;
+    std::vector<std::vector<float>> own_;
+    std::uint64_t channel_count_ = 0;
     std::uint32_t sample_rate_ = 0;
     // Where decoding the span stopped short: the step after the last one.
     std::optional<AudioError> failed_;
@@ -284,14 +319,11 @@ std::expected<void, AudioError> Span::append_block(const Block& block) {
                           : channels * block.frames)) {
         return std::unexpected(too_much_audio());
     }
-    if (channels_.empty()) {
-        channels_.resize(channels);
-        for (auto& channel : channels_) {
-            channel.reserve(expected_frames_);
-        }
+    if (channel_count_ == 0) {
+        channel_count_ = channels;
         sample_rate_ = block.sample_rate;
     }
-    const bool foreign = channels != channels_.size() || block.sample_rate != sample_rate_;
+    const bool foreign = channels != channel_count_ || block.sample_rate != sample_rate_;
     steps_.push_back({.kind = foreign ? SpanStep::Kind::Foreign : SpanStep::Kind::Block,
                       .sample_rate = block.sample_rate,
                       .channels = channels,
@@ -300,21 +332,37 @@ std::expected<void, AudioError> Span::append_block(const Block& block) {
         // The file's state refuses it: nothing after it is needed.
         return std::unexpected(AudioError::damaged("a block of another format"));
     }
+    if (fits_in_room(block)) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            read_channel(block, c, 0, block.frames, room_->channels[c] + placed_);
+        }
+        placed_ += block.frames;
+        return {};
+    }
+    if (own_.empty()) {
+        own_.resize(channels);
+        for (auto& channel : own_) {
+            channel.reserve(expected_frames_);
+        }
+    }
     for (std::size_t c = 0; c < channels; ++c) {
-        append_channel(channels_[c], block, c);
+        append_channel(own_[c], block, c);
     }
     return {};
 }
 
-void Span::decode(const DecodeLimits& limits) {
-    if (auto decoded = decode_packets(limits); !decoded) {
+void Span::decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    if (failed_) {
+        return;
+    }
+    if (auto decoded = decode_packets(bytes, limits); !decoded) {
         failed_ = std::move(decoded.error());
     }
-    bytes_ = {};
 }
 
-std::expected<void, AudioError> Span::decode_packets(const DecodeLimits& limits) {
-    MemorySource source(bytes_);
+std::expected<void, AudioError> Span::decode_packets(std::span<const std::uint8_t> bytes,
+                                                     const DecodeLimits& limits) {
+    MemorySource source(bytes);
     auto input = MediaInput::open(source, "flac");
     if (!input) {
         return std::unexpected(map_decode_error(input.error()));
@@ -350,25 +398,7 @@ std::expected<void, AudioError> Span::decode_packets(const DecodeLimits& limits)
     return decode_packet(*this, **decoder, nullptr);
 }
 
-std::expected<void, AudioError> Span::hand_over_block(const SpanStep& step, DecodeState& state,
-                                                      std::uint64_t& offset) {
-    if (step.kind == SpanStep::Kind::Foreign) {
-        // Of another format than the span's first block, which the state
-        // took: the state refuses it in its own words.
-        return state.accept_block(step.sample_rate, step.channels, step.frames);
-    }
-    std::vector<const void*> starts;
-    starts.reserve(channels_.size());
-    for (const auto& channel : channels_) {
-        starts.push_back(channel.data() + offset);
-    }
-    offset += step.frames;
-    return state.append_block(
-        Block{.channels = starts, .frames = step.frames, .sample_rate = step.sample_rate});
-}
-
-std::expected<void, AudioError> Span::hand_over(DecodeState& state, std::uint64_t& packets) {
-    std::uint64_t offset = 0;
+std::expected<void, AudioError> Span::count_in(DecodeState& state, std::uint64_t& packets) const {
     std::size_t failure = 0;
     for (const SpanStep& step : steps_) {
         switch (step.kind) {
@@ -382,7 +412,10 @@ std::expected<void, AudioError> Span::hand_over(DecodeState& state, std::uint64_
                 break;
             case SpanStep::Kind::Block:
             case SpanStep::Kind::Foreign:
-                VANTRO_TRY(hand_over_block(step, state, offset));
+                // A foreign block is of another format than the span's
+                // first, which the state took: the state refuses it in its
+                // own words.
+                VANTRO_TRY(state.accept_block(step.sample_rate, step.channels, step.frames));
                 break;
             case SpanStep::Kind::Good:
                 state.count_good();
@@ -392,11 +425,42 @@ std::expected<void, AudioError> Span::hand_over(DecodeState& state, std::uint64_
                 break;
         }
     }
-    channels_ = {};
     if (failed_) {
-        return std::unexpected(std::move(*failed_));
+        return std::unexpected(*failed_);
     }
     return {};
+}
+
+void Span::leave_room() {
+    if (room_ && placed_ > 0) {
+        std::vector<std::vector<float>> own(room_->channels.size());
+        for (std::size_t c = 0; c < own.size(); ++c) {
+            const float* start = room_->channels[c];
+            own[c].reserve(frames());
+            own[c].assign(start, start + placed_);
+            if (!own_.empty()) {
+                own[c].insert(own[c].end(), own_[c].begin(), own_[c].end());
+            }
+        }
+        own_ = std::move(own);
+    }
+    placed_ = 0;
+    room_.reset();
+}
+
+void Span::append_to(std::vector<std::vector<float>>& out) {
+    if (own_.empty()) {
+        return;
+    }
+    if (out.size() != own_.size()) {
+        // The stream said another channel count than it holds, and nothing
+        // came before: the state has taken this span's.
+        out.assign(own_.size(), {});
+    }
+    for (std::size_t c = 0; c < own_.size(); ++c) {
+        out[c].insert(out[c].end(), own_[c].begin(), own_[c].end());
+    }
+    own_ = {};
 }
 
 // The sync bytes of the stream's first frame, which every frame repeats.
@@ -409,21 +473,59 @@ std::expected<std::optional<std::uint16_t>, AudioError> first_sync(ByteSource& s
     return static_cast<std::uint16_t>(head[0] << 8 | head[1]);
 }
 
+// Where a span begins in the file, and the stream's sample its first frame
+// says it begins with.
+struct SpanStart {
+    std::uint64_t offset;
+    std::optional<std::uint64_t> first_sample;
+};
+
+// The sample the frame whose header begins `header` says it begins with:
+// its number is a sample's in a stream of blocks of varying size, a block's
+// in one of a fixed size, the size the stream information states.
+std::optional<std::uint64_t> first_sample(std::span<const std::uint8_t> header, std::uint16_t sync,
+                                          const FlacLayout& layout) {
+    if (header.size() < 5) {
+        return std::nullopt;
+    }
+    const auto length = coded_number_length(header[4]);
+    if (!length || header.size() < 4 + *length) {
+        return std::nullopt;
+    }
+    const auto lead_bits = static_cast<unsigned>(*length == 1 ? 7 : 7 - *length);
+    std::uint64_t number = header[4] & ((1u << lead_bits) - 1);
+    for (std::size_t i = 5; i < 4 + *length; ++i) {
+        number = number << 6 | (header[i] & 0x3f);
+    }
+    if ((sync & 1) != 0) {
+        return number;
+    }
+    const auto& info = layout.stream_info;
+    const std::uint64_t least_block = info[0] << 8 | info[1];
+    const std::uint64_t most_block = info[2] << 8 | info[3];
+    if (least_block != most_block) {
+        return std::nullopt;
+    }
+    return number * least_block;
+}
+
 // Where each span begins: the first frame, then the first verified frame
 // past each nominal start. The last span ends at the file's end.
-std::expected<std::vector<std::uint64_t>, AudioError> span_starts(ByteSource& source,
-                                                                  const FlacLayout& layout,
-                                                                  std::uint64_t file_size,
-                                                                  std::uint16_t sync) {
+std::expected<std::vector<SpanStart>, AudioError> span_starts(ByteSource& source,
+                                                              const FlacLayout& layout,
+                                                              std::uint64_t file_size,
+                                                              std::uint16_t sync) {
     const std::uint64_t audio_bytes = file_size - layout.frames_start;
     const std::uint64_t span_bytes = std::clamp<std::uint64_t>(
         audio_bytes / (2 * base::par::thread_count()), LEAST_SPAN_BYTES, MOST_SPAN_BYTES);
-    std::vector<std::uint64_t> starts = {layout.frames_start};
+    const auto head = VANTRO_TRY(read_at(source, layout.frames_start, SEARCH_BYTES));
+    std::vector<SpanStart> starts = {{layout.frames_start, first_sample(head, sync, layout)}};
     for (std::uint64_t nominal = layout.frames_start + span_bytes;
          nominal + LEAST_SPAN_BYTES / 2 < file_size; nominal += span_bytes) {
         const auto window = VANTRO_TRY(read_at(source, nominal, SEARCH_BYTES));
         if (const auto found = verified_frame_start(window, 0, sync)) {
-            starts.push_back(nominal + *found);
+            starts.push_back(
+                {nominal + *found, first_sample(std::span(window).subspan(*found), sync, layout)});
         }
     }
     return starts;
@@ -445,12 +547,12 @@ std::uint64_t expected_frames(const FlacLayout& layout, std::uint64_t file_size,
     return std::min(expected + MOST_BLOCK_FRAMES, bytes * MOST_EXPECTED_FRAMES_PER_BYTE);
 }
 
-// A span's bytes behind a header that says only what the stream is.
-std::expected<std::vector<std::uint8_t>, AudioError> span_bytes(ByteSource& source,
-                                                                const FlacLayout& layout,
-                                                                std::uint64_t from,
-                                                                std::uint64_t to) {
-    std::vector<std::uint8_t> bytes(FLAC_MARK.begin(), FLAC_MARK.end());
+// A span's bytes behind a header that says only what the stream is, read
+// into `bytes`.
+std::expected<void, AudioError> read_span_bytes(ByteSource& source, const FlacLayout& layout,
+                                                std::uint64_t from, std::uint64_t to,
+                                                std::vector<std::uint8_t>& bytes) {
+    bytes.assign(FLAC_MARK.begin(), FLAC_MARK.end());
     const std::array<std::uint8_t, 4> header = {LAST_BLOCK | STREAM_INFO_TYPE, 0, 0,
                                                 STREAM_INFO_BYTES};
     bytes.insert(bytes.end(), header.begin(), header.end());
@@ -467,56 +569,261 @@ std::expected<std::vector<std::uint8_t>, AudioError> span_bytes(ByteSource& sour
     if (*read != to - from) {
         return std::unexpected(AudioError::damaged("file ends early"));
     }
-    return bytes;
-}
-
-// The spans from `first` on, a pool's worth, read from the source.
-std::expected<std::vector<Span>, AudioError> read_spans(ByteSource& source,
-                                                        const FlacLayout& layout,
-                                                        const std::vector<std::uint64_t>& starts,
-                                                        std::size_t first, std::uint64_t file_size,
-                                                        SharedLimit& limit) {
-    const std::size_t last = std::min(starts.size(), first + base::par::thread_count());
-    std::vector<Span> spans;
-    spans.reserve(last - first);
-    for (std::size_t s = first; s < last; ++s) {
-        const std::uint64_t end = s + 1 < starts.size() ? starts[s + 1] : file_size;
-        spans.emplace_back(VANTRO_TRY(span_bytes(source, layout, starts[s], end)),
-                           expected_frames(layout, file_size, end - starts[s]), limit);
-    }
-    return spans;
-}
-
-void decode_all(std::vector<Span>& spans, const DecodeLimits& limits) {
-    base::par::for_each(0, spans.size(), [&](std::size_t s) { spans[s].decode(limits); });
-}
-
-// Decodes the spans a pool's worth at a time, and hands each batch over in
-// file order while the pool decodes the next, so that the samples decoded
-// but not yet handed over stay within two batches.
-std::expected<void, AudioError> decode_in_turn(ByteSource& source, const FlacLayout& layout,
-                                               const std::vector<std::uint64_t>& starts,
-                                               std::uint64_t file_size, DecodeState& state) {
-    SharedLimit limit{.most_samples = state.limits().max_samples};
-    std::uint64_t packets = 0;
-    auto current = VANTRO_TRY(read_spans(source, layout, starts, 0, file_size, limit));
-    decode_all(current, state.limits());
-    for (std::size_t next = current.size(); !current.empty(); next += current.size()) {
-        auto following = VANTRO_TRY(read_spans(source, layout, starts, next, file_size, limit));
-        std::expected<void, AudioError> handed = {};
-        base::par::join(
-            [&] {
-                for (Span& span : current) {
-                    if (handed) {
-                        handed = span.hand_over(state, packets);
-                    }
-                }
-            },
-            [&] { decode_all(following, state.limits()); });
-        VANTRO_TRY(std::move(handed));
-        current = std::move(following);
-    }
     return {};
+}
+
+// The output frames each span's samples go to, from the sample its first
+// frame says it begins with to the next span's, where every span's numbers
+// follow on from the one before, within the frames its bytes can hold and
+// the room the output has; none where they do not.
+struct Region {
+    std::uint64_t first;
+    std::uint64_t end;
+};
+
+std::vector<Region> plan_regions(const std::vector<SpanStart>& starts, const FlacLayout& layout,
+                                 std::uint64_t file_size, std::uint64_t room) {
+    std::vector<Region> regions;
+    const auto origin = starts.front().first_sample;
+    for (std::size_t s = 0; s < starts.size(); ++s) {
+        const std::uint64_t end_byte = s + 1 < starts.size() ? starts[s + 1].offset : file_size;
+        const std::uint64_t most = expected_frames(layout, file_size, end_byte - starts[s].offset);
+        const auto& next = s + 1 < starts.size() ? starts[s + 1].first_sample : origin;
+        if (!origin || !starts[s].first_sample || !next || *starts[s].first_sample < *origin) {
+            return {};
+        }
+        const std::uint64_t first = *starts[s].first_sample - *origin;
+        const std::uint64_t end =
+            s + 1 < starts.size() ? *next - std::min(*next, *origin) : std::min(first + most, room);
+        if (end <= first || end - first > most || end > room) {
+            return {};
+        }
+        regions.push_back({first, end});
+    }
+    return regions;
+}
+
+// Decodes the spans on the pool, each thread taking the next in file order,
+// and hands each over in file order as soon as it and those before it are
+// done, with no more than two pools' worth decoded but not handed over.
+// Where the frame numbers lay the spans end to end, each is decoded straight
+// into its place in the output; from the first span that did not fill its
+// place exactly, the spans are decoded into channels of their own and
+// appended, as they were all along where the numbers do not.
+class SpanDecode {
+public:
+    SpanDecode(ByteSource& source, const FlacLayout& layout, std::vector<SpanStart> starts,
+               std::uint64_t file_size, DecodeState& state);
+    std::expected<void, AudioError> run();
+
+private:
+    void work();
+    // The next span in file order with its bytes read, or none.
+    std::optional<std::size_t> claim(std::vector<std::uint8_t>& bytes);
+    std::optional<Room> make_room(std::size_t s);
+    void prepare_room(std::size_t s) const;
+    // Marks the span decoded and hands over what can be.
+    void finish(std::size_t s);
+    std::expected<void, AudioError> hand_over(std::size_t s);
+    // Gives up the spans' places once every span decoding into one is done.
+    void stop_placing();
+
+    ByteSource& source_;
+    const FlacLayout& layout_;
+    const std::vector<SpanStart> starts_;
+    const std::uint64_t file_size_;
+    DecodeState& state_;
+    const std::size_t window_;
+    SharedLimit limit_;
+    std::vector<std::vector<float>> out_;
+    // Where each channel's room begins; it never moves while spans are
+    // placed.
+    std::vector<float*> out_starts_;
+    std::vector<Region> regions_;
+    std::vector<std::unique_ptr<Span>> spans_;
+
+    // Reading the source, claiming spans and growing the output.
+    std::mutex claiming_;
+    std::size_t claimed_ = 0;
+    std::atomic<bool> placing_{false};
+
+    // Marking spans decoded and handing them over.
+    std::mutex order_;
+    std::condition_variable changed_;
+    std::vector<bool> decoded_;
+    std::size_t handed_ = 0;
+    bool handing_ = false;
+    std::atomic<bool> stopped_{false};
+    // Only the thread handing over touches these.
+    std::optional<AudioError> failure_;
+    std::uint64_t packets_ = 0;
+    std::uint64_t frames_ = 0;
+};
+
+SpanDecode::SpanDecode(ByteSource& source, const FlacLayout& layout, std::vector<SpanStart> starts,
+                       std::uint64_t file_size, DecodeState& state)
+    : source_(source),
+      layout_(layout),
+      starts_(std::move(starts)),
+      file_size_(file_size),
+      state_(state),
+      window_(2 * base::par::thread_count()),
+      limit_{.most_samples = state.limits().max_samples},
+      spans_(starts_.size()),
+      decoded_(starts_.size(), false) {
+    const std::uint64_t room = state.take_expected_frames();
+    out_.resize(((layout.stream_info[12] >> 1) & 7) + 1);
+    for (auto& channel : out_) {
+        channel.reserve(room);
+        prefer_huge_pages(channel);
+        out_starts_.push_back(channel.data());
+    }
+    if (room > 0) {
+        regions_ = plan_regions(starts_, layout, file_size, room);
+    }
+    placing_ = !regions_.empty();
+}
+
+std::expected<void, AudioError> SpanDecode::run() {
+    base::par::for_each(0, std::min(window_ / 2, starts_.size()), [&](std::size_t) { work(); });
+    if (failure_) {
+        return std::unexpected(std::move(*failure_));
+    }
+    if (placing_) {
+        for (auto& channel : out_) {
+            channel.resize(frames_);
+        }
+    }
+    state_.adopt_channels(std::move(out_));
+    return {};
+}
+
+void SpanDecode::work() {
+    std::vector<std::uint8_t> bytes;
+    while (const auto s = claim(bytes)) {
+        spans_[*s]->decode(bytes, state_.limits());
+        finish(*s);
+    }
+}
+
+std::optional<std::size_t> SpanDecode::claim(std::vector<std::uint8_t>& bytes) {
+    std::size_t s = 0;
+    {
+        std::lock_guard lock(claiming_);
+        if (stopped_ || claimed_ == starts_.size()) {
+            return std::nullopt;
+        }
+        s = claimed_++;
+    }
+    {
+        std::unique_lock lock(order_);
+        changed_.wait(lock, [&] { return stopped_ || s < handed_ + window_; });
+    }
+    if (stopped_) {
+        return std::nullopt;
+    }
+    prepare_room(s);
+    std::lock_guard lock(claiming_);
+    const std::uint64_t end = s + 1 < starts_.size() ? starts_[s + 1].offset : file_size_;
+    spans_[s] = std::make_unique<Span>(
+        expected_frames(layout_, file_size_, end - starts_[s].offset), limit_, make_room(s));
+    if (auto read = read_span_bytes(source_, layout_, starts_[s].offset, end, bytes); !read) {
+        spans_[s]->fail(std::move(read.error()));
+    }
+    return s;
+}
+
+void SpanDecode::prepare_room(std::size_t s) const {
+    // The system's part of the first touch, on each thread for its own
+    // span; where the places were given up meanwhile, it only costs time.
+    if (placing_) {
+        for (const float* start : out_starts_) {
+            if (!prepare_pages(start + regions_[s].first, regions_[s].end - regions_[s].first)) {
+                return;
+            }
+        }
+    }
+}
+
+std::optional<Room> SpanDecode::make_room(std::size_t s) {
+    if (!placing_) {
+        return std::nullopt;
+    }
+    const Region& region = regions_[s];
+    if (out_.front().size() < region.end) {
+        for (auto& channel : out_) {
+            channel.resize(region.end);
+        }
+    }
+    Room room{.first = region.first, .frames = region.end - region.first, .channels = {}};
+    for (auto& channel : out_) {
+        room.channels.push_back(channel.data() + region.first);
+    }
+    return room;
+}
+
+void SpanDecode::finish(std::size_t s) {
+    std::unique_lock lock(order_);
+    decoded_[s] = true;
+    changed_.notify_all();
+    if (handing_) {
+        return;
+    }
+    handing_ = true;
+    while (!stopped_ && handed_ < spans_.size() && decoded_[handed_]) {
+        const std::size_t next = handed_;
+        lock.unlock();
+        auto handed = hand_over(next);
+        spans_[next].reset();
+        lock.lock();
+        if (!handed) {
+            failure_ = std::move(handed.error());
+            stopped_ = true;
+        }
+        ++handed_;
+        changed_.notify_all();
+    }
+    handing_ = false;
+}
+
+std::expected<void, AudioError> SpanDecode::hand_over(std::size_t s) {
+    Span& span = *spans_[s];
+    VANTRO_TRY(span.count_in(state_, packets_));
+    if (placing_ && span.in_place(frames_)) {
+        frames_ += span.frames();
+        return {};
+    }
+    if (placing_) {
+        stop_placing();
+    }
+    frames_ += span.frames();
+    span.append_to(out_);
+    return {};
+}
+
+void SpanDecode::stop_placing() {
+    std::vector<std::size_t> placed;
+    {
+        std::lock_guard lock(claiming_);
+        placing_ = false;
+        for (std::size_t s = handed_; s < claimed_; ++s) {
+            if (spans_[s] && spans_[s]->has_room()) {
+                placed.push_back(s);
+            }
+        }
+    }
+    {
+        std::unique_lock lock(order_);
+        changed_.wait(lock, [&] {
+            return std::ranges::all_of(placed, [&](std::size_t s) { return decoded_[s]; });
+        });
+    }
+    for (const std::size_t s : placed) {
+        spans_[s]->leave_room();
+    }
+    for (auto& channel : out_) {
+        channel.resize(frames_);
+    }
 }
 
 }  // namespace
@@ -545,7 +852,7 @@ std::optional<std::expected<void, AudioError>> decode_flac_spans(ByteSource& sou
     if (starts->size() < 2) {
         return std::nullopt;
     }
-    return decode_in_turn(source, **layout, *starts, *size, state);
+    return SpanDecode(source, **layout, std::move(*starts), *size, state).run();
 }
 
 }  // namespace codec

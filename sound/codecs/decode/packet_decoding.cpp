@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace codec {
 namespace {
@@ -39,6 +40,13 @@ constexpr std::uint64_t SILENCE_PIECE_FRAMES = 4096;
 // From this many samples on a file is long: worth a thread that prepares
 // its pages, or one that appends it.
 constexpr std::uint64_t LONG_FILE_SAMPLES = 1 << 20;
+
+// Room for `frames` samples, backed by huge pages where the system offers
+// them.
+void reserve_room(std::vector<float>& channel, std::uint64_t frames) {
+    channel.reserve(frames);
+    prefer_huge_pages(channel);
+}
 
 }  // namespace
 
@@ -75,7 +83,17 @@ DecodeState::~DecodeState() = default;
 void DecodeState::expect_frames(std::uint64_t frames) {
     expected_frames_ = frames;
     for (auto& channel : channels_) {
-        channel.reserve(frames);
+        reserve_room(channel, frames);
+    }
+}
+
+std::uint64_t DecodeState::take_expected_frames() {
+    return std::exchange(expected_frames_, 0);
+}
+
+void DecodeState::adopt_channels(std::vector<std::vector<float>> channels) {
+    if (channels.size() == channels_.size()) {
+        channels_ = std::move(channels);
     }
 }
 
@@ -89,7 +107,7 @@ std::expected<void, AudioError> DecodeState::accept_block(std::uint32_t sample_r
         sample_rate_ = sample_rate;
         channels_.resize(channels);
         for (auto& channel : channels_) {
-            channel.reserve(expected_frames_);
+            reserve_room(channel, expected_frames_);
         }
     } else if (channels != channels_.size() || sample_rate != sample_rate_) {
         return std::unexpected(

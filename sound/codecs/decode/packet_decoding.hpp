@@ -118,6 +118,14 @@ public:
     // called before the first block is appended.
     void expect_frames(std::uint64_t frames);
 
+    // For a decoder that puts the samples in their places itself: the room
+    // `expect_frames` asked for, which the state then no longer makes.
+    std::uint64_t take_expected_frames();
+    // Takes such a decoder's channels in place of the state's own, which
+    // hold no samples: they hold exactly the samples accepted since
+    // (`accept_block`), in the accepted format.
+    void adopt_channels(std::vector<std::vector<float>> channels);
+
     // Fixes the format with the first block and refuses later blocks of
     // another format, and any block that takes the total over the limit.
     std::expected<void, AudioError> accept_block(std::uint32_t sample_rate, std::uint64_t channels,

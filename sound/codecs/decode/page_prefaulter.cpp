@@ -18,16 +18,28 @@ constexpr std::uint64_t LEAD_FRAMES = 1 << 19;
 constexpr std::uint64_t STEP_FRAMES = 1 << 16;
 constexpr auto PAUSE = std::chrono::microseconds(500);
 
-// Makes the pages of frames first..end present and writable without writing
-// to them; false when the system cannot.
-bool prepare(const float* channel, std::uint64_t first, std::uint64_t end) {
-    static const auto PAGE = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(channel + first) & ~(PAGE - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(channel + end);
-    return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
-}
+// The size of the huge pages the system hands out for the asking.
+constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
 
 }  // namespace
+
+void prefer_huge_pages(const std::vector<float>& channel) {
+    const auto start = reinterpret_cast<std::uintptr_t>(channel.data());
+    const std::uintptr_t from = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t to = (start + channel.capacity() * sizeof(float)) & ~(HUGE_PAGE - 1);
+    if (from < to) {
+        // Refused where the system has no such pages: the small ones serve.
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+}
+
+bool prepare_pages(const float* from, std::uint64_t count) {
+    static const auto PAGE = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(from) & ~(PAGE - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(from + count);
+    return first >= end ||
+           ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
+}
 
 PagePrefaulter::PagePrefaulter(const std::vector<std::vector<float>>& channels) {
     for (const auto& channel : channels) {
@@ -60,7 +72,7 @@ void PagePrefaulter::run() {
         }
         const std::uint64_t end = std::min(prepared + STEP_FRAMES, wanted);
         for (const float* start : starts_) {
-            if (!prepare(start, prepared, end)) {
+            if (!prepare_pages(start + prepared, end - prepared)) {
                 return;
             }
         }

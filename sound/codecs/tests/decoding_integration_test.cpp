@@ -22,6 +22,7 @@
 #include "base/testing/tool_output/tool_output.hpp"
 #include "sound/codecs/decode/decode_file.hpp"
 #include "sound/codecs/decode/file_types.hpp"
+#include "sound/codecs/decode/flac_spans.hpp"
 #include "sound/codecs/decode/media_input.hpp"
 #include "sound/codecs/decode/ogg_pages.hpp"
 #include "sound/codecs/decode/open_audio_file.hpp"
@@ -540,6 +541,51 @@ TEST(DecodeFile, LongFlacDecodedInSpansEqualsTheToolsAlsoWhereDamaged) {
         } else {
             EXPECT_GT(samples_differing(*decoded, flac_tool_samples(workshop, c.file, c.bits)), 0u)
                 << label << ": the damage shows";
+        }
+    }
+}
+
+// Where a frame is cut out of a long FLAC file or given twice, the frames
+// no longer hold the samples their numbers say: each span after it is taken
+// from its place and appended, so that the result is still one pass's,
+// whether the frame is in the first span, a middle one or the last.
+TEST(DecodeFile, LongFlacWithAFrameCutOutOrDoubledDecodesAsOnePass) {
+    Workshop workshop;
+    ASSERT_TRUE(
+        workshop.run("sox -n -r 44100 -c 2 -b 16 s.wav synth 70 pinknoise sine 100-8000 gain -6 && "
+                     "flac -s s.wav -o f.flac"));
+    const auto bytes = file_bytes(workshop.path("f.flac"));
+    const auto whole = decode_file(workshop.path("f.flac"), DecodeLimits::STANDARD);
+    ASSERT_TRUE(whole) << whole.error().fmt();
+    const std::uint16_t sync = 0xFFF8;
+    enum class Change { Cut, Doubled };
+    for (const Change change : {Change::Cut, Change::Doubled}) {
+        for (const double at : {0.02, 0.5, 0.98}) {
+            const auto label =
+                fmt::format("{} at {}", change == Change::Cut ? "cut" : "doubled", at);
+            const auto start =
+                verified_frame_start(bytes, static_cast<std::size_t>(at * bytes.size()), sync);
+            ASSERT_TRUE(start) << label;
+            const auto next = verified_frame_start(bytes, *start + 1, sync);
+            ASSERT_TRUE(next) << label;
+            auto changed = bytes;
+            if (change == Change::Cut) {
+                changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(*start),
+                              changed.begin() + static_cast<std::ptrdiff_t>(*next));
+            } else {
+                changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(*next),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(*start),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(*next));
+            }
+            write_bytes(workshop.path("changed.flac"), changed);
+            const auto decoded = decode_file(workshop.path("changed.flac"), DecodeLimits::STANDARD);
+            ASSERT_TRUE(decoded) << label << ": " << decoded.error().fmt();
+            EXPECT_EQ(decoded->frames() + (change == Change::Cut ? 4096 : -4096), whole->frames())
+                << label;
+            EXPECT_EQ(
+                samples_differing(*decoded, reference(workshop.path("changed.flac")).interleaved),
+                0u)
+                << label << ": against ffmpeg";
         }
     }
 }
