@@ -42,6 +42,8 @@ constexpr std::size_t SEARCH_BYTES = std::size_t{128} << 10;
 // is made for in advance (16-bit stereo takes some 2.5 bytes a frame).
 constexpr std::uint64_t MOST_BLOCK_FRAMES = 65535;
 constexpr std::uint64_t MOST_EXPECTED_FRAMES_PER_BYTE = 4;
+// A frame header's bytes up to the end of its coded number, at the most.
+constexpr std::size_t HEADER_NUMBER_BYTES = 11;
 // How many bytes, in all, a search may step over while checking candidate
 // frames, per byte of its window. An honest stream's first candidate checks
 // out within one frame; a window packed with headers whose frames never do
@@ -518,7 +520,7 @@ std::expected<std::vector<SpanStart>, AudioError> span_starts(ByteSource& source
     const std::uint64_t audio_bytes = file_size - layout.frames_start;
     const std::uint64_t span_bytes = std::clamp<std::uint64_t>(
         audio_bytes / (2 * base::par::thread_count()), LEAST_SPAN_BYTES, MOST_SPAN_BYTES);
-    const auto head = VANTRO_TRY(read_at(source, layout.frames_start, SEARCH_BYTES));
+    const auto head = VANTRO_TRY(read_at(source, layout.frames_start, HEADER_NUMBER_BYTES));
     std::vector<SpanStart> starts = {{layout.frames_start, first_sample(head, sync, layout)}};
     for (std::uint64_t nominal = layout.frames_start + span_bytes;
          nominal + LEAST_SPAN_BYTES / 2 < file_size; nominal += span_bytes) {
@@ -572,15 +574,16 @@ std::expected<void, AudioError> read_span_bytes(ByteSource& source, const FlacLa
     return {};
 }
 
-// The output frames each span's samples go to, from the sample its first
-// frame says it begins with to the next span's, where every span's numbers
-// follow on from the one before, within the frames its bytes can hold and
-// the room the output has; none where they do not.
+// Output frames first..end.
 struct Region {
     std::uint64_t first;
     std::uint64_t end;
 };
 
+// The output frames each span's samples go to, from the sample its first
+// frame says it begins with to the next span's, where every span's numbers
+// follow on from the one before, within the frames its bytes can hold and
+// the room the output has; none where they do not.
 std::vector<Region> plan_regions(const std::vector<SpanStart>& starts, const FlacLayout& layout,
                                  std::uint64_t file_size, std::uint64_t room) {
     std::vector<Region> regions;

@@ -28,6 +28,7 @@
 #include "sound/codecs/decode/open_audio_file.hpp"
 #include "sound/codecs/decode/packet_decoding.hpp"
 #include "sound/codecs/decode/system_decoder.hpp"
+#include "sound/codecs/export/flac_frame.hpp"
 
 namespace codec {
 namespace {
@@ -587,6 +588,54 @@ TEST(DecodeFile, LongFlacWithAFrameCutOutOrDoubledDecodesAsOnePass) {
                 0u)
                 << label << ": against ffmpeg";
         }
+    }
+}
+
+// A long mono FLAC file of our encoder's frames, 16-bit noise, whose frame
+// numbers jump by `jump` from frame `jump_at` on.
+std::vector<std::uint8_t> renumbered_flac(std::uint64_t frames, std::uint64_t jump_at,
+                                          std::uint64_t jump) {
+    std::vector<std::uint8_t> bytes = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34};
+    const std::uint64_t samples = frames * FLAC_BLOCK_FRAMES;
+    const std::uint8_t info[34] = {
+        0x10, 0x00, 0x10, 0x00, 0, 0, 0, 0, 0, 0,
+        // 44100 Hz, one channel, 16 bits, then the length in samples
+        0x0a, 0xc4, 0x40, static_cast<std::uint8_t>(0xf0 | (samples >> 32)),
+        static_cast<std::uint8_t>(samples >> 24), static_cast<std::uint8_t>(samples >> 16),
+        static_cast<std::uint8_t>(samples >> 8), static_cast<std::uint8_t>(samples)};
+    bytes.insert(bytes.end(), std::begin(info), std::end(info));
+    std::vector<std::int32_t> block(FLAC_BLOCK_FRAMES);
+    std::uint32_t noise = 1;
+    FlacScratch scratch;
+    std::vector<std::uint8_t> frame;
+    for (std::uint64_t f = 0; f < frames; ++f) {
+        for (auto& sample : block) {
+            noise = noise * 1664525u + 1013904223u;
+            sample = static_cast<std::int32_t>(noise >> 16) - 32768;
+        }
+        const std::span<const std::int32_t> channel(block);
+        encode_flac_frame(std::span(&channel, 1), 16, f < jump_at ? f : f + jump, scratch, frame);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    return bytes;
+}
+
+// Frame numbers that leave out far more audio than the file holds give the
+// spans no places: they are decoded into channels of their own and
+// appended, and the result is one pass's.
+TEST(DecodeFile, LongFlacWhoseFrameNumbersJumpDecodesAsOnePass) {
+    Workshop workshop;
+    const std::uint64_t frames = 800;
+    for (const std::uint64_t jump : {std::uint64_t{1} << 20, std::uint64_t{1} << 30}) {
+        const auto bytes = renumbered_flac(frames, frames / 2, jump);
+        ASSERT_GT(bytes.size(), std::size_t{6} << 20) << "long enough for spans";
+        write_bytes(workshop.path("renumbered.flac"), bytes);
+        const auto decoded = decode_file(workshop.path("renumbered.flac"), DecodeLimits::STANDARD);
+        ASSERT_TRUE(decoded) << jump << ": " << decoded.error().fmt();
+        EXPECT_EQ(
+            samples_differing(*decoded, reference(workshop.path("renumbered.flac")).interleaved),
+            0u)
+            << jump << ": against ffmpeg";
     }
 }
 
