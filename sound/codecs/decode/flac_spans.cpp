@@ -678,7 +678,6 @@ SpanDecode::SpanDecode(ByteSource& source, const FlacLayout& layout, std::vector
     out_.resize(((layout.stream_info[12] >> 1) & 7) + 1);
     for (auto& channel : out_) {
         channel.reserve(room);
-        prefer_huge_pages(channel);
         out_starts_.push_back(channel.data());
     }
     if (room > 0) {

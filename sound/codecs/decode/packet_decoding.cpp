@@ -41,13 +41,6 @@ constexpr std::uint64_t SILENCE_PIECE_FRAMES = 4096;
 // its pages, or one that appends it.
 constexpr std::uint64_t LONG_FILE_SAMPLES = 1 << 20;
 
-// Room for `frames` samples, backed by huge pages where the system offers
-// them.
-void reserve_room(std::vector<float>& channel, std::uint64_t frames) {
-    channel.reserve(frames);
-    prefer_huge_pages(channel);
-}
-
 }  // namespace
 
 AudioError too_much_audio() {
@@ -83,7 +76,7 @@ DecodeState::~DecodeState() = default;
 void DecodeState::expect_frames(std::uint64_t frames) {
     expected_frames_ = frames;
     for (auto& channel : channels_) {
-        reserve_room(channel, frames);
+        channel.reserve(frames);
     }
 }
 
@@ -107,7 +100,7 @@ std::expected<void, AudioError> DecodeState::accept_block(std::uint32_t sample_r
         sample_rate_ = sample_rate;
         channels_.resize(channels);
         for (auto& channel : channels_) {
-            reserve_room(channel, expected_frames_);
+            channel.reserve(expected_frames_);
         }
     } else if (channels != channels_.size() || sample_rate != sample_rate_) {
         return std::unexpected(

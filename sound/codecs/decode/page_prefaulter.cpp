@@ -18,20 +18,7 @@ constexpr std::uint64_t LEAD_FRAMES = 1 << 19;
 constexpr std::uint64_t STEP_FRAMES = 1 << 16;
 constexpr auto PAUSE = std::chrono::microseconds(500);
 
-// The size of the huge pages the system hands out for the asking.
-constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-
 }  // namespace
-
-void prefer_huge_pages(const std::vector<float>& channel) {
-    const auto start = reinterpret_cast<std::uintptr_t>(channel.data());
-    const std::uintptr_t from = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t to = (start + channel.capacity() * sizeof(float)) & ~(HUGE_PAGE - 1);
-    if (from < to) {
-        // Refused where the system has no such pages: the small ones serve.
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-}
 
 bool prepare_pages(const float* from, std::uint64_t count) {
     static const auto PAGE = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));

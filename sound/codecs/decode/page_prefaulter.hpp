@@ -11,11 +11,6 @@
 
 namespace codec {
 
-// Asks the system to back the room a channel has reserved with huge pages,
-// where it offers them for the asking: a long file then takes a few hundred
-// page faults instead of tens of thousands. Elsewhere nothing changes.
-void prefer_huge_pages(const std::vector<float>& channel);
-
 // Makes the pages of `count` samples from `from` present and writable
 // without writing to them; false when the system cannot.
 bool prepare_pages(const float* from, std::uint64_t count);
