@@ -94,6 +94,17 @@ void read_channel(const Block& block, std::size_t channel, std::uint64_t first, 
 
 void append_channel(std::vector<float>& out, const Block& block, std::size_t channel) {
     const std::size_t start = out.size();
+    if (block.type == SampleType::Float && block.stride == 1) {
+        // A plane of floats is copied as it is, sparing the clearing of the
+        // room a resize would write first, and put right in the cache.
+        const auto* in = static_cast<const float*>(block.channels[channel]);
+        out.insert(out.end(), in, in + block.frames);
+        for (auto sample = out.begin() + static_cast<std::ptrdiff_t>(start); sample != out.end();
+             ++sample) {
+            *sample = finite_or_silence(*sample);
+        }
+        return;
+    }
     out.resize(start + block.frames);
     read_channel(block, channel, 0, block.frames, out.data() + start);
 }

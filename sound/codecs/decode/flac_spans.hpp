@@ -4,8 +4,11 @@
 // their CRCs; each is decoded on its own, and what it decoded, its damaged
 // frames among it, is handed to the file's decode state span by span in
 // file order, so the result, the damage counted and the failures are the
-// one-pass decoding's. The spans share the decode's sample limit, and each
-// byte of the file is decoded once, damaged or not.
+// one-pass decoding's. Where the frames' numbers lay the spans end to end
+// within the room the stated length makes, each span decodes straight into
+// its place in the output, and one that does not fill it exactly has its
+// samples moved on hand-over. The spans share the decode's sample limit, and
+// each byte of the file is decoded once, damaged or not.
 
 #include <cstdint>
 #include <expected>

@@ -125,15 +125,22 @@ TEST(FrameBlocks, ReadsEveryFormatAsTheLibraryConvertsIt) {
 }
 
 TEST(FrameBlocks, KeepsFiniteFloatsBitForBitAndSilencesTheRest) {
-    const auto frame = frame_of(AV_SAMPLE_FMT_FLT, 2, 40);
-    const auto samples = awkward_samples<float>(80);
-    FrameBlocks blocks;
-    const auto view = blocks.view(*frame);
-    ASSERT_TRUE(view);
-    const auto bits = appended_bits(*view);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const float expected = std::isfinite(samples[i]) ? samples[i] : 0.0f;
-        EXPECT_EQ(bits[i % 2][i / 2], std::bit_cast<std::uint32_t>(expected)) << i;
+    constexpr std::size_t FRAMES = 40;
+    for (const AVSampleFormat format : {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP}) {
+        const bool planar = av_sample_fmt_is_planar(format);
+        const auto frame = frame_of(format, 2, FRAMES);
+        const auto samples = awkward_samples<float>(2 * FRAMES);
+        FrameBlocks blocks;
+        const auto view = blocks.view(*frame);
+        ASSERT_TRUE(view);
+        const auto bits = appended_bits(*view);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const float expected = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+            const std::size_t channel = planar ? i / FRAMES : i % 2;
+            const std::size_t index = planar ? i % FRAMES : i / 2;
+            EXPECT_EQ(bits[channel][index], std::bit_cast<std::uint32_t>(expected))
+                << av_get_sample_fmt_name(format) << " " << i;
+        }
     }
 }
 
