@@ -139,7 +139,9 @@ Div value_label(const ui::palette::Palette& palette, const std::string& display,
             .font_family(MONO_FAMILY)
             .text_color(palette.text_muted)
             .whitespace_nowrap()
-            .role(fw::Role::Button)
+            // Text, not a button: it takes no focus, and the keys reach its
+            // entry from the track (Enter), which tells the value itself.
+            .role(fw::Role::StaticText)
             .a11y_name(std::string(hint) + ": " + display)
             .tooltip([](Window&, App& app) {
                 return tooltip::Tip::build(

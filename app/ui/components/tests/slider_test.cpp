@@ -205,7 +205,7 @@ TEST_F(SliderTest, RoleNameAndValueReachTheAccessibilityTree) {
     EXPECT_EQ(track.a11y.value_text, "42 %");
     EXPECT_EQ(track.a11y.value, (fw::NumericValue{42, 0, 100, 1}));
     const fw::AccessNode value = ui::testing::access_node(window, {"gain", "value"});
-    EXPECT_EQ(value.a11y.role, fw::Role::Button);
+    EXPECT_EQ(value.a11y.role, fw::Role::StaticText);
     EXPECT_EQ(value.a11y.name, "Type a number, or a sum such as 12+4 or 50%.: 42 %");
 }
 
