@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/actions/actions.hpp"
+#include "app/i18n/language.hpp"
 #include "app/preferences/persisted.hpp"
 #include "app/shell/settings/window.hpp"
 #include "app/shell/window/app_hooks.hpp"
@@ -792,6 +793,122 @@ TEST_F(AtSpiAudit, EveryPanelOverAFileIsNamedAndReachedByKeys) {
     ASSERT_TRUE(run_until([&] { return !focus().focused().first.empty(); }));
     for (const Surface& part : FILE_PARTS) {
         audit(part);
+    }
+}
+
+// The application menu's menus, each opened from F10 by arrows and Enter:
+// every row named, both popups named, Escape twice gives the focus back to
+// the sound area.
+TEST_F(AtSpiAudit, EveryMenuIsNamedAndLeftByEscape) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    window->get()->requestActivate();
+    ASSERT_TRUE(run_until([&] { return focus().focused().first.ends_with("area"); }));
+    const std::string area = focus().focused().first;
+    std::vector<std::string> submenus;
+    for (int row = 0; row < 12; ++row) {
+        press(Qt::Key_F10);
+        ASSERT_TRUE(run_until([&] { return window->shows({"menu"}); }));
+        for (int down = 0; down < row; ++down) {
+            press(Qt::Key_Down);
+        }
+        press(Qt::Key_Return);
+        if (!run_until([&] { return window->shows({"submenu"}); }, 1000ms)) {
+            break;  // past the menus, a row that opens none
+        }
+        fw::testing::run_for(150ms);
+        const std::vector<Node> nodes = tree();
+        const std::string where = fmt::format("menu row {}", row);
+        expect_named_and_focusable(nodes, where);
+        std::vector<std::string> popups;
+        for (const Node& node : nodes) {
+            if (node.role == "popup menu") {
+                EXPECT_FALSE(says_nothing(node.name)) << where << "\n" << dump(nodes);
+                popups.push_back(node.name);
+            }
+        }
+        ASSERT_EQ(popups.size(), 2u) << where << "\n" << dump(nodes);
+        if (std::ranges::find(submenus, popups.back()) != submenus.end()) {
+            break;  // the arrows came round
+        }
+        submenus.push_back(popups.back());
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(run_until([&] { return !window->shows({"menu"}); })) << where;
+        EXPECT_EQ(focus().focused().first, area) << where << ": the focus did not come back";
+    }
+    // File, Edit, Effects, Playback, View, Help at least.
+    EXPECT_GE(submenus.size(), 6u) << fmt::format("{}", fmt::join(submenus, ", "));
+}
+
+// In German the screen reader hears the sheet's names in German: the same
+// audit, and none of its English names left.
+TEST_F(AtSpiAudit, TheExportSheetSpeaksGermanOnceTheLanguageIsGerman) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    ::settings::change_app(qt->app, [](Preferences& p) {
+        p.shell.language = static_cast<std::uint8_t>(i18n::Language::German);
+    });
+    ASSERT_TRUE(run_until([] { return i18n::language::current() == i18n::Language::German; }));
+    window->get()->requestActivate();
+    ASSERT_TRUE(run_until([&] { return !focus().focused().first.empty(); }));
+    const Surface german{
+        .label = "export sheet in German",
+        .open = [](AtSpiAudit& t) { t.press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier); },
+        .shown = "export-sheet",
+        .meets = {{"text", "Titel"}, {"push button", "Abbrechen"}, {"dialog", "Exportieren"}}};
+    audit(german);
+    press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(run_until([&] { return window->shows({"export-sheet"}); }));
+    fw::testing::run_for(300ms);
+    const std::vector<Node> nodes = tree();
+    for (const char* english : {"Title", "Cancel", "Export", "Artist"}) {
+        EXPECT_TRUE(std::ranges::none_of(nodes, [&](const Node& n) { return n.name == english; }))
+            << "\"" << english << "\" in German:\n"
+            << dump(nodes);
+    }
+}
+
+// A multitrack session (the demo): the mixer page and the clip's speed and
+// pitch sheet, opened from the tool strip with a clip selected.
+TEST_F(AtSpiAudit, TheSessionsMixerAndClipSheetAreNamedAndReachedByKeys) {
+    start({});
+    ::settings::change_app(qt->app, [](Preferences& p) { p.shell.welcomed = true; });
+    ASSERT_TRUE(run_until([&] { return !window->shows({"welcome"}); }));
+    dispatch(sound::OpenDemo{});
+    ASSERT_TRUE(opened(1));
+    ASSERT_NE(editor().active_document()->history.session(), nullptr);
+    update_editor([](Editor& e, EditorContext& cx) {
+        auto& document = *e.active_document();
+        const auto& track = *(*document.history.session()->tracks)[0];
+        auto selection = document.selection;
+        selection.clips = {(*track.clips)[0]->id};
+        e.select(cx, std::move(selection));
+    });
+    window->get()->requestActivate();
+    fw::testing::run_for(500ms);
+    const Surface session[] = {
+        {.label = "mixer page",
+         .prepare =
+             [](AtSpiAudit& t) {
+                 ASSERT_TRUE(t.tab_to("Simple / Advanced"));
+                 t.press(Qt::Key_Right);
+             },
+         .open = [](AtSpiAudit& t) { ASSERT_TRUE(t.choose_page("Right panel", "Mixer")); },
+         .shown = "mixer-page",
+         .kind = Kind::Part,
+         .region = "right-panel"},
+        {.label = "clip time sheet",
+         .prepare = [](AtSpiAudit& t) { ASSERT_TRUE(t.tab_to("Speed and pitch")); },
+         .open = [](AtSpiAudit& t) { t.press(Qt::Key_Return); },
+         .shown = "clip-time-sheet"},
+    };
+    for (const Surface& surface : session) {
+        audit(surface);
     }
 }
 
