@@ -665,6 +665,16 @@ const Surface FILE_SHEETS[] = {
      .shown = "generate-sheet",
      .presses_cancel = Qt::Key_Space,
      .meets = {{"slider", "Frequency"}}},
+    // A value moved off its default by the arrows: the slider's Reset shows.
+    {.label = "generate sheet with a value changed",
+     .open =
+         [](AtSpiAudit& t) {
+             t.act(sound::Generate{});
+             ASSERT_TRUE(t.tab_to("Frequency", 20));
+             t.press(Qt::Key_Right);
+         },
+     .shown = "generate-sheet",
+     .meets = {{"push button", "Reset"}}},
     {.label = "convert sheet",
      .open = [](AtSpiAudit& t) { t.act(sound::Convert{}); },
      .shown = "convert-sheet"},
@@ -776,7 +786,7 @@ TEST_F(AtSpiAudit, EverySheetOverAFileIsNamedReachedAndLeftByKeys) {
     start({tone});
     ASSERT_TRUE(opened(1));
     window->get()->requestActivate();
-    ASSERT_TRUE(run_until([&] { return !focus().focused().first.empty(); }));
+    ASSERT_TRUE(run_until([&] { return focus().focused().first.ends_with("area"); }));
     for (const Surface& sheet : FILE_SHEETS) {
         audit(sheet);
     }
@@ -790,7 +800,7 @@ TEST_F(AtSpiAudit, EveryPanelOverAFileIsNamedAndReachedByKeys) {
     start({tone});
     ASSERT_TRUE(opened(1));
     window->get()->requestActivate();
-    ASSERT_TRUE(run_until([&] { return !focus().focused().first.empty(); }));
+    ASSERT_TRUE(run_until([&] { return focus().focused().first.ends_with("area"); }));
     for (const Surface& part : FILE_PARTS) {
         audit(part);
     }
@@ -855,7 +865,7 @@ TEST_F(AtSpiAudit, TheExportSheetSpeaksGermanOnceTheLanguageIsGerman) {
     });
     ASSERT_TRUE(run_until([] { return i18n::language::current() == i18n::Language::German; }));
     window->get()->requestActivate();
-    ASSERT_TRUE(run_until([&] { return !focus().focused().first.empty(); }));
+    ASSERT_TRUE(run_until([&] { return focus().focused().first.ends_with("area"); }));
     const Surface german{
         .label = "export sheet in German",
         .open = [](AtSpiAudit& t) { t.press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier); },
