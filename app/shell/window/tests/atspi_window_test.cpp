@@ -244,8 +244,12 @@ struct Surface {
 
 class AtSpiAudit : public AtSpiWindow {
 public:
+    // The window the keys go to and the audit reads: the main window, or
+    // another once `keys_to` named it.
+    fw::testing::RealWindow& on() { return other ? *other : *window; }
+    void keys_to(fw::qt::QtWindow* to) { other.emplace(to); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        window->press(key, modifiers);
+        on().press(key, modifiers);
         fw::testing::run_for(40ms);
     }
     void act(const fw::Action& action) {
@@ -277,11 +281,13 @@ public:
         fw::testing::run_for(200ms);
         return page_selected(list, page);
     }
-    FocusAudit focus() { return FocusAudit(*window); }
+    FocusAudit focus() { return FocusAudit(on()); }
 
     void audit(const Surface& surface);
 
 private:
+    std::optional<fw::testing::RealWindow> other;
+
     bool in_sound_area() {
         return focus().focused().first.ends_with("area") ||
                focus().focused().first.find("/area/") != std::string::npos;
@@ -381,23 +387,23 @@ void AtSpiAudit::expect_tab_goes_round(const Surface& surface, const fw::Element
 void AtSpiAudit::expect_keys_leave_the_sheet(const Surface& surface,
                                              const std::string& opened_from) {
     press(Qt::Key_Escape);
-    EXPECT_TRUE(run_until([&] { return !window->shows({surface.shown}); }, 2000ms))
+    EXPECT_TRUE(run_until([&] { return !on().shows({surface.shown}); }, 2000ms))
         << surface.label << ": Escape left the sheet open";
     fw::testing::run_for(100ms);
     EXPECT_EQ(focus().focused().first, opened_from)
         << surface.label << ": the focus did not come back";
-    if (window->shows({surface.shown})) {
+    if (on().shows({surface.shown})) {
         return;
     }
     if (surface.cancel == nullptr) {
         return;
     }
     surface.open(*this);
-    ASSERT_TRUE(run_until([&] { return window->shows({surface.shown}); }));
+    ASSERT_TRUE(run_until([&] { return on().shows({surface.shown}); }));
     fw::testing::run_for(200ms);
     ASSERT_TRUE(tab_to(surface.cancel, 40)) << surface.label << ": Tab never reaches Cancel";
     press(surface.presses_cancel);
-    EXPECT_TRUE(run_until([&] { return !window->shows({surface.shown}); }, 2000ms))
+    EXPECT_TRUE(run_until([&] { return !on().shows({surface.shown}); }, 2000ms))
         << surface.label << ": Cancel pressed by a key left the sheet open";
     fw::testing::run_for(100ms);
     EXPECT_EQ(focus().focused().first, opened_from)
@@ -411,7 +417,7 @@ void AtSpiAudit::audit(const Surface& surface) {
     }
     const std::string opened_from = focus().focused().first;
     surface.open(*this);
-    ASSERT_TRUE(run_until([&] { return window->shows({surface.shown}); }))
+    ASSERT_TRUE(run_until([&] { return on().shows({surface.shown}); }))
         << surface.label << " never showed";
     fw::testing::run_for(300ms);
     expect_read_by_a_screen_reader(surface);
@@ -919,6 +925,48 @@ TEST_F(AtSpiAudit, TheSessionsMixerAndClipSheetAreNamedAndReachedByKeys) {
     };
     for (const Surface& surface : session) {
         audit(surface);
+    }
+}
+
+// Each page of the settings window, chosen by Tab and Enter in its list of
+// pages: read by a screen reader and gone round by Tab.
+TEST_F(AtSpiAudit, EverySettingsPageIsNamedAndReachedByKeys) {
+    const fs::path tone = work.path() / "tone.wav";
+    make_tone(tone, "1");
+    start({tone});
+    ASSERT_TRUE(opened(1));
+    open_settings_page(qt->app, "General");
+    const auto settings_window = [&]() -> fw::qt::QtWindow* {
+        const auto* settings = qt->app.try_global<settings::SettingsWindow>();
+        return settings == nullptr ? nullptr : qt->platform.window(settings->window.id());
+    };
+    ASSERT_TRUE(run_until(
+        [&] { return settings_window() != nullptr && settings_window()->frames_presented() > 0; }));
+    keys_to(settings_window());
+    on().get()->requestActivate();
+    fw::testing::run_for(300ms);
+    // The pages' ids, from the list as the window draws it.
+    std::vector<std::string> pages;
+    const auto collect = [&](const auto& self, const std::vector<fw::AccessNode>& nodes) -> void {
+        for (const fw::AccessNode& node : nodes) {
+            if (node.a11y.role == fw::Role::Tab && !node.path.empty() &&
+                node.path.back().text().starts_with("settings-")) {
+                pages.push_back(node.path.back().text());
+            }
+            self(self, node.children);
+        }
+    };
+    collect(collect, focus().nodes());
+    ASSERT_GE(pages.size(), 4u);
+    for (const std::string& page : pages) {
+        ASSERT_TRUE(tab_to(page, 60)) << page;
+        press(Qt::Key_Return);
+        fw::testing::run_for(300ms);
+        audit(Surface{.label = page,
+                      .open = [](AtSpiAudit&) {},
+                      .shown = "settings-page",
+                      .kind = Kind::Part,
+                      .region = "settings-main"});
     }
 }
 
