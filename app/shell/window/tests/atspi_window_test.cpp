@@ -714,12 +714,19 @@ const Surface FILE_SHEETS[] = {
      .presses_cancel = Qt::Key_Space},
 };
 
+// A part the window shows as it opens.
+constexpr auto SHOWN = [](AtSpiAudit&) {};
+
 // A page of a side panel, chosen by arrows in the panel's tab list.
 #define PANEL_PAGE(panel, page) [](AtSpiAudit& t) { ASSERT_TRUE(t.choose_page(panel, page)); }
 
-// The side panels' pages, the help column opened by its button in the title
-// bar, and the AI Connect chip that shows there once it is on.
+// The window's bars, the side panels' pages, the help column opened by its
+// button in the title bar, and the AI Connect chip that shows there once it
+// is on.
 const Surface FILE_PARTS[] = {
+    {.label = "title bar", .open = SHOWN, .shown = "title-bar", .kind = Kind::Part},
+    {.label = "tool bar", .open = SHOWN, .shown = "toolbar", .kind = Kind::Part},
+    {.label = "transport", .open = SHOWN, .shown = "transport", .kind = Kind::Part},
     {.label = "files page",
      .open = PANEL_PAGE("Left panel", "Files"),
      .shown = "files-page",
@@ -768,6 +775,12 @@ const Surface FILE_PARTS[] = {
      .shown = "analysis-page",
      .kind = Kind::Part,
      .region = "right-panel"},
+    // What advanced mode adds to the bars.
+    {.label = "tool bar in advanced mode", .open = SHOWN, .shown = "toolbar", .kind = Kind::Part},
+    {.label = "transport in advanced mode",
+     .open = SHOWN,
+     .shown = "transport",
+     .kind = Kind::Part},
     {.label = "learn panel",
      .open =
          [](AtSpiAudit& t) {
