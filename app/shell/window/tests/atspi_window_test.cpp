@@ -753,6 +753,18 @@ const Surface FILE_PARTS[] = {
      .shown = "effects-page",
      .kind = Kind::Part,
      .region = "right-panel"},
+    // With an effect in the rack, put there from its sheet's Add to rack.
+    {.label = "rack page with an effect",
+     .prepare =
+         [](AtSpiAudit& t) {
+             t.act(sound::OpenEffect{dsp::EffectKind(dsp::EffectKind::Amplify).number()});
+             ASSERT_TRUE(t.tab_to("effect-rack", 30));
+             t.press(Qt::Key_Return);
+         },
+     .open = PANEL_PAGE("Right panel", "Effects"),
+     .shown = fw::ElementId("rack", 0),
+     .kind = Kind::Part,
+     .region = "right-panel"},
     {.label = "markers page",
      .prepare =
          [](AtSpiAudit& t) {
