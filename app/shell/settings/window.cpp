@@ -187,7 +187,10 @@ fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
             .size_full()
             .flex()
             .flex_col()
+            // It holds the focus for Ctrl+W when nothing inside has it; no
+            // Tab stop, which a screen reader would meet unnamed.
             .track_focus(focus_)
+            .tab_stop(false)
             .on_action<shell::CloseDocument>(
                 [](const shell::CloseDocument&, fw::Window& w, fw::App&) { w.remove_window(); })
             .bg(fw::pack::theme_color(app, "border"))

@@ -121,15 +121,29 @@ fw::AnyElement workspace_switch(const OpenDocument& document, const fw::WeakEnti
     return fw::into_any_element(fw::div().child(std::move(control).render(window, app)));
 }
 
-fw::AnyElement ai_chip_element(const AiChip& chip, fw::App& app) {
+fw::AnyElement ai_chip_element(const AiChip& chip, fw::Window& window, fw::App& app) {
     const char* dot_key = chip.dot == ChipDot::Primary ? "primary.background"
                           : chip.dot == ChipDot::Muted ? "muted.foreground"
                                                        : "success.background";
     const fw::Hsla foreground = fw::pack::theme_color(app, "foreground");
     const std::string tip_text(WindowTexts::current().ai_chip_tip);
-    return fw::into_any_element(
+    const fw::ElementId id("ai-connect-chip");
+    return fw::into_any_element(ui::elements::with_focus_ring(
         fw::div()
-            .id("ai-connect-chip")
+            .id(id)
+            // A button to the keyboard and a screen reader as to the pointer.
+            .role(fw::Role::Button)
+            .a11y_name(chip.label)
+            .a11y_description(tip_text)
+            .track_focus(ui::elements::keyed_focus_handle(id, window))
+            .on_key_down([](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                const std::string& key = e.keystroke.key;
+                if (ui::elements::unmodified(e.keystroke) && (key == "enter" || key == "space")) {
+                    fw::stop_propagation(w);
+                    fw::prevent_default(w);
+                    open_settings_page(a, "AI Connect");
+                }
+            })
             .flex()
             .items_center()
             .h(24)
@@ -162,7 +176,8 @@ fw::AnyElement ai_chip_element(const AiChip& chip, fw::App& app) {
                        .overflow_hidden()
                        .whitespace_nowrap()
                        .text_ellipsis()
-                       .child(chip.label)));
+                       .child(chip.label)),
+        ui::palette::current(app)));
 }
 
 void set_mode(::settings::Mode mode, fw::App& app) {
@@ -391,7 +406,7 @@ fw::AnyElement MainView::render(fw::Window& window, fw::Context<MainView>& cx) {
         bar.center = workspace_switch(*document, weak_editor, window, app);
     }
     if (auto chip = ai_chip(app.try_global<AiConnectStatus>())) {
-        bar.trailing.push_back({ai_chip_element(*chip, app), std::nullopt});
+        bar.trailing.push_back({ai_chip_element(*chip, window, app), std::nullopt});
     }
     bar.trailing.push_back(mode_switch_item(window, app));
     bar.trailing.push_back(help_item(weak_self, help_shown_, window, app));
@@ -442,7 +457,11 @@ fw::Div MainView::root_element(fw::Window&, fw::Context<MainView>& cx) {
                                    editor_.downgrade())
         .id(std::string(ROOT_ID))
         .key_context("SoundEditor")
-        .track_focus(root_focus_);
+        // The root holds the focus only to keep the editor's keys when
+        // nothing inside has it: no Tab stop, as a screen reader would meet
+        // it unnamed and a sighted user would see no ring.
+        .track_focus(root_focus_)
+        .tab_stop(false);
 }
 
 fw::AnyElement MainView::content(fw::Window& window, fw::Context<MainView>& cx) {

@@ -94,12 +94,30 @@ fw::AnyElement listening(std::int32_t percent, const ui::palette::Palette& palet
             .child(i18n::text::fill(LayoutTexts::current().listening, {{"n", n}})));
 }
 
+// A button to the keyboard and a screen reader too: a tab stop that Enter or
+// Space presses, named by what it says.
 fw::AnyElement missing_chip(std::size_t count, fw::WeakEntity<Editor> handle,
-                            const ui::palette::Palette& palette) {
-    return fw::into_any_element(
+                            const ui::palette::Palette& palette, fw::Window& window) {
+    const std::string label =
+        i18n::text::fill(LayoutTexts::current().files_missing, {{"n", std::to_string(count)}});
+    const auto locate = [handle](fw::App& app) {
+        (void)handle.update(
+            app, [](Editor& editor, EditorContext& cx) { editor.locate_missing_media(cx); });
+    };
+    return fw::into_any_element(ui::elements::with_focus_ring(
         fw::div()
             .id("missing-chip")
             .role(fw::Role::Button)
+            .a11y_name(label)
+            .track_focus(ui::elements::keyed_focus_handle(fw::ElementId("missing-chip"), window))
+            .on_key_down([locate](const fw::KeyDownEvent& e, fw::Window& w, fw::App& app) {
+                const std::string& key = e.keystroke.key;
+                if (ui::elements::unmodified(e.keystroke) && (key == "enter" || key == "space")) {
+                    fw::stop_propagation(w);
+                    fw::prevent_default(w);
+                    locate(app);
+                }
+            })
             .flex_shrink_0()
             .whitespace_nowrap()
             .px(8)
@@ -107,13 +125,9 @@ fw::AnyElement missing_chip(std::size_t count, fw::WeakEntity<Editor> handle,
             .bg(palette.warning_tint)
             .text_color(palette.warning)
             .cursor_pointer()
-            .on_click([handle](const fw::ClickEvent&, fw::Window&, fw::App& app) {
-                (void)handle.update(app, [](Editor& editor, EditorContext& cx) {
-                    editor.locate_missing_media(cx);
-                });
-            })
-            .child(i18n::text::fill(LayoutTexts::current().files_missing,
-                                    {{"n", std::to_string(count)}})));
+            .on_click([locate](const fw::ClickEvent&, fw::Window&, fw::App& app) { locate(app); })
+            .child(label),
+        palette));
 }
 
 }  // namespace
@@ -159,7 +173,7 @@ std::optional<std::string> selected_clip_text(const session::Session& session,
 }
 
 fw::AnyElement status_bar(const Editor& editor, const OpenDocument& document,
-                          fw::WeakEntity<Editor> handle, fw::Window&, fw::App& app) {
+                          fw::WeakEntity<Editor> handle, fw::Window& window, fw::App& app) {
     const ui::palette::Palette& palette = ui::palette::current(app);
     fw::Div bar = ui::text_style::apply(fw::div()
                                             .id("status-bar")
@@ -185,7 +199,7 @@ fw::AnyElement status_bar(const Editor& editor, const OpenDocument& document,
     }
     if (!document.caches.failed_media.empty()) {
         bar = std::move(bar).child(
-            missing_chip(document.caches.failed_media.size(), std::move(handle), palette));
+            missing_chip(document.caches.failed_media.size(), std::move(handle), palette, window));
     }
     return fw::into_any_element(std::move(bar));
 }

@@ -91,11 +91,28 @@ void open_entry(const fw::Entity<State>& state, const std::string& text, Window&
     });
 }
 
+// A tab stop, shown while it has the focus too: Enter or Space resets, and
+// the focus goes to the track, as the button goes with the change.
 Div reset_button(const ui::palette::Palette& palette, const std::string& group, ApplyValue apply,
-                 double default_value) {
+                 double default_value, fw::FocusHandle focus, fw::FocusHandle track_focus) {
     const std::string_view name = texts::ComponentTexts::current().reset;
     return fw::div()
         .id("reset")
+        .track_focus(std::move(focus))
+        .focus_visible([ring = elements::focus_ring(palette)](fw::StyleLayer s) {
+            return std::move(s).opacity(1).shadow(ring);
+        })
+        .on_key_down(
+            [apply, default_value, track_focus](const fw::KeyDownEvent& e, Window& w, App& a) {
+                const std::string& key = e.keystroke.key;
+                if (!elements::unmodified(e.keystroke) || (key != "enter" && key != "space")) {
+                    return;
+                }
+                fw::stop_propagation(w);
+                fw::prevent_default(w);
+                fw::focus(w, track_focus);
+                apply(default_value, w, a);
+            })
         .size(22)
         .flex_shrink_0()
         .flex()
@@ -139,7 +156,9 @@ Div value_label(const ui::palette::Palette& palette, const std::string& display,
             .font_family(MONO_FAMILY)
             .text_color(palette.text_muted)
             .whitespace_nowrap()
-            .role(fw::Role::Button)
+            // Text, not a button: it takes no focus, and the keys reach its
+            // entry from the track (Enter), which tells the value itself.
+            .role(fw::Role::StaticText)
             .a11y_name(std::string(hint) + ": " + display)
             .tooltip([](Window&, App& app) {
                 return tooltip::Tip::build(
@@ -431,7 +450,9 @@ fw::AnyElement Slider::render(Window& window, App& app) && {
     const std::string group = "slider-" + key;
     Div header = fw::div().flex().items_center().gap(6).child(label_element(palette, label_, tip_));
     if (reset_shown && takes_input) {
-        header = std::move(header).child(reset_button(palette, group, apply, default_value_));
+        header = std::move(header).child(reset_button(
+            palette, group, apply, default_value_,
+            elements::keyed_focus_handle(fw::ElementId(key + "-reset"), window), focus));
     }
     if (editing) {
         header = std::move(header).child(entry_box(palette, state, *editing, apply, unit_, focus));

@@ -215,6 +215,9 @@ TEST_F(Gallery, Slider) {
         [&](ViewWindow& win) {
             rest(win);
             win.update([](auto&, fw::Window& w, auto&) { fw::blur(w); });
+            // Off its default the slider's Reset is the first tab stop, the
+            // track the second.
+            win.key("tab");
             win.key("tab");
         },
         [&](const Shot& shot, ViewWindow& win) {

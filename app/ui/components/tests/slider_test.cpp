@@ -125,6 +125,9 @@ TEST_F(SliderTest, KeysStepShiftStepsTenfoldHomeAndEndJump) {
 
 TEST_F(SliderTest, WithoutAStepTheArrowsChangeNothing) {
     ViewWindow window = open({.value = 33.3, .step = 0});
+    // Off its default the slider shows Reset, the first tab stop; the track
+    // is the second.
+    window.key("tab");
     window.key("tab");
     window.key("right");
     window.key("shift-left");
@@ -151,6 +154,23 @@ TEST_F(SliderTest, TheResetButtonShowsOnlyAwayFromTheDefault) {
     window.click(reset->point(0.5f, 0.5f));
     EXPECT_EQ(value(), 50);
     EXPECT_FALSE(window.try_find({"gain", "reset"}).has_value());
+}
+
+// From the keyboard: Shift+Tab from the track reaches Reset, Space presses
+// it, and the focus is back on the track as the button goes.
+TEST_F(SliderTest, TheResetButtonIsATabStopThatSpaceResets) {
+    ViewWindow window = open({.value = 50});
+    window.key("tab");
+    const fw::FocusHandle track = *window.focused();
+    window.key("right");
+    ASSERT_TRUE(window.try_find({"gain", "reset"}).has_value());
+    window.key("shift-tab");
+    ASSERT_TRUE(window.focused().has_value());
+    EXPECT_NE(*window.focused(), track) << "Reset is no tab stop";
+    window.key("space");
+    EXPECT_EQ(value(), 50);
+    EXPECT_FALSE(window.try_find({"gain", "reset"}).has_value());
+    EXPECT_EQ(window.focused(), track);
 }
 
 TEST_F(SliderTest, TypingASumAndEnterCommitsIt) {
@@ -205,7 +225,7 @@ TEST_F(SliderTest, RoleNameAndValueReachTheAccessibilityTree) {
     EXPECT_EQ(track.a11y.value_text, "42 %");
     EXPECT_EQ(track.a11y.value, (fw::NumericValue{42, 0, 100, 1}));
     const fw::AccessNode value = ui::testing::access_node(window, {"gain", "value"});
-    EXPECT_EQ(value.a11y.role, fw::Role::Button);
+    EXPECT_EQ(value.a11y.role, fw::Role::StaticText);
     EXPECT_EQ(value.a11y.name, "Type a number, or a sum such as 12+4 or 50%.: 42 %");
 }
 

@@ -143,6 +143,37 @@ TEST(StatusBar, TheMissingChipLooksForTheFiles) {
     f.app.prompts().expect_open_paths().cancel();
 }
 
+// From the keyboard as from the pointer: Tab reaches the chip, a button
+// named by what it says, and Enter or Space looks for the files.
+TEST(StatusBar, TheMissingChipIsAButtonThatEnterOrSpacePresses) {
+    for (const char* key : {"enter", "space"}) {
+        SCOPED_TRACE(key);
+        LayoutFixture f;
+        f.open_session(editor::testing::session_of({{{0, 48000}}}));
+        f.update([](Editor& e, EditorContext&) {
+            e.active_document()->caches.failed_media = {
+                e.active_document()->history.session()->media->front()->id};
+        });
+        ViewWindow window = f.open();
+        const fw::AccessNode chip = ui::testing::access_node(window, {"missing-chip"});
+        EXPECT_EQ(chip.a11y.role, fw::Role::Button);
+        EXPECT_EQ(chip.a11y.name, "1 files missing, click to find");
+        for (int i = 0; i < 80 && !ui::testing::access_node(window, {"missing-chip"}).focused;
+             ++i) {
+            window.key("tab");
+        }
+        ASSERT_TRUE(ui::testing::access_node(window, {"missing-chip"}).focused)
+            << "Tab never reaches the chip";
+        window.key(key);
+        while (f.app.queued_background_jobs() > 0) {
+            f.app.run_background();
+        }
+        f.app.run_until_parked();
+        EXPECT_EQ(f.app.prompts().pending(), 1u);
+        f.app.prompts().expect_open_paths().cancel();
+    }
+}
+
 TEST(LayoutTexts, EveryLanguageCarriesTheEnglishPlaceholders) {
     const auto named = [](i18n::Language language) {
         const LayoutTexts& texts = LayoutTexts::of(language);
