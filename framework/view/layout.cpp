@@ -902,22 +902,27 @@ Size LayoutEngine::block_of_one(LayoutId id, const Input& in, const Edges<float>
     const LayoutId child = children_[nodes_[id].first_child];
     const Style& cs = *nodes_[child].style;
     const std::optional<float> inner_w = minus(in.width, pad.left + pad.right);
-    const std::optional<float> inner_h = minus(in.height, pad.top + pad.bottom);
-    const AvailableSpace avail_w = in.avail_width.minus(pad.left + pad.right);
-    const AvailableSpace avail_h = in.avail_height.minus(pad.top + pad.bottom);
-    const std::optional<float> percent_h =
-        inner_h ? inner_h : minus(in.percent_height, pad.top + pad.bottom);
     const std::optional<float> size_cross = resolve(cs.width, inner_w);
     const std::optional<float> cross_known = size_cross ? size_cross : inner_w;
-    const AvailableSpace cross_room = room(inner_w, avail_w, 0);
+    // The rest is worked out only where it is read: most of these blocks
+    // hold a text measured across a known width.
+    auto inner_h = [&] { return minus(in.height, pad.top + pad.bottom); };
+    auto cross_room = [&] { return room(inner_w, in.avail_width.minus(pad.left + pad.right), 0); };
 
-    std::optional<float> basis = resolve(cs.height, percent_h);
+    std::optional<float> basis;
+    if (cs.height.unit() == Length::Unit::Fraction) {
+        const std::optional<float> inner = inner_h();
+        basis = resolve(cs.height, inner ? inner : minus(in.percent_height, pad.top + pad.bottom));
+    } else {
+        basis = resolve(cs.height, std::nullopt);
+    }
     if (!basis) {
-        basis = compute_node(child,
-                             Input{cross_known, std::nullopt, cross_room, room(inner_h, avail_h, 0),
-                                   inner_w},
-                             false)
-                    .height;
+        const AvailableSpace main_room =
+            room(inner_h(), in.avail_height.minus(pad.top + pad.bottom), 0);
+        basis =
+            compute_node(child, Input{cross_known, std::nullopt, cross_room(), main_room, inner_w},
+                         false)
+                .height;
     }
     const float target = *basis;
     float cross = 0;
@@ -925,7 +930,7 @@ Size LayoutEngine::block_of_one(LayoutId id, const Input& in, const Edges<float>
         cross = *cross_known;
     } else {
         cross = compute_node(child,
-                             Input{std::nullopt, target, cross_room,
+                             Input{std::nullopt, target, cross_room(),
                                    AvailableSpace::definite(target), inner_w},
                              false)
                     .width;
