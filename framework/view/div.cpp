@@ -13,15 +13,18 @@ using detail::DivElement;
 class DivElement::Scope {
 public:
     // `text` is the div's text style as it lays out, or as a state layer
-    // paints it.
-    Scope(Window& window, const DivElement& div, const OutOfLine<TextStyleRefinement>& text)
+    // paints it. Inlined: every phase of every div makes one, and most
+    // have neither an id nor a text style to push.
+    [[gnu::always_inline]] Scope(Window& window, const DivElement& div,
+                                 const OutOfLine<TextStyleRefinement>& text)
         : id_(window, div.id_.get()), window_(window), pushed_(text.is_set() && !text->empty()) {
         if (pushed_) {
             frame_of(window_).push_text_style(*text);
         }
     }
-    Scope(Window& window, const DivElement& div) : Scope(window, div, div.style_.text) {}
-    ~Scope() {
+    [[gnu::always_inline]] Scope(Window& window, const DivElement& div)
+        : Scope(window, div, div.style_.text) {}
+    [[gnu::always_inline]] ~Scope() {
         if (pushed_) {
             frame_of(window_).pop_text_style();
         }
