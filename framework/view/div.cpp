@@ -7,19 +7,24 @@
 
 namespace fw {
 
+using detail::DivElement;
+
 // The id and text style of a div are in force for itself and what is inside.
-class Div::Scope {
+class DivElement::Scope {
 public:
     // `text` is the div's text style as it lays out, or as a state layer
-    // paints it.
-    Scope(Window& window, const Div& div, const OutOfLine<TextStyleRefinement>& text)
+    // paints it. Inlined: every phase of every div makes one, and most
+    // have neither an id nor a text style to push.
+    [[gnu::always_inline]] Scope(Window& window, const DivElement& div,
+                                 const OutOfLine<TextStyleRefinement>& text)
         : id_(window, div.id_.get()), window_(window), pushed_(text.is_set() && !text->empty()) {
         if (pushed_) {
             frame_of(window_).push_text_style(*text);
         }
     }
-    Scope(Window& window, const Div& div) : Scope(window, div, div.style_.text) {}
-    ~Scope() {
+    [[gnu::always_inline]] Scope(Window& window, const DivElement& div)
+        : Scope(window, div, div.style_.text) {}
+    [[gnu::always_inline]] ~Scope() {
         if (pushed_) {
             frame_of(window_).pop_text_style();
         }
@@ -34,11 +39,15 @@ private:
 };
 
 // The last frame's tree goes in the next frame: its elements are cold.
-Div::~Div() {
+DivElement::~DivElement() {
     for_each_prefetching(children_, [](AnyElement& child) { child.destroy(); });
 }
 
-LayoutId Div::request_layout(Window& window, App& app) {
+void Div::release() noexcept {
+    ElementDeleter{in_arena_}(std::exchange(div_, nullptr));
+}
+
+LayoutId DivElement::request_layout(Window& window, App& app) {
     Scope scope(window, *this);
     // The children's ids go on a stack the frame keeps, not a vector per div.
     std::vector<LayoutId>& ids = frame_of(window).child_layout_ids();
@@ -53,7 +62,7 @@ LayoutId Div::request_layout(Window& window, App& app) {
     return layout_;
 }
 
-void Div::prepaint(Window& window, App& app) {
+void DivElement::prepaint(Window& window, App& app) {
     Scope scope(window, *this);
     WindowFrame& frame = frame_of(window);
     bounds_ = frame.layout_bounds(layout_);
@@ -109,7 +118,7 @@ void Div::prepaint(Window& window, App& app) {
     frame.end_record();
 }
 
-void Div::paint(Window& window, App& app) {
+void DivElement::paint(Window& window, App& app) {
     if (!detail::paints(style_)) {
         return;
     }
@@ -222,7 +231,7 @@ std::optional<Bounds> thumb_of(const Bounds& box, const ScrollHandle& scroll) {
 
 // The innermost scroll container under the pointer takes the wheel; its
 // thumb can be dragged.
-void Div::prepare_scroll(Window& window) {
+void DivElement::prepare_scroll(Window& window) {
     if (!interactivity_) {
         interactivity_.emplace();
     }
@@ -251,7 +260,7 @@ void Div::prepare_scroll(Window& window) {
          }});
 }
 
-void Div::paint_scrollbar(Window& window) {
+void DivElement::paint_scrollbar(Window& window) {
     const ScrollHandle& handle = *interactivity_->scrolling;
     std::optional<Bounds> thumb = thumb_of(bounds_, handle);
     if (!thumb) {

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/self_move_safe.hpp"
 #include "framework/view/a11y.hpp"
 #include "framework/view/child.hpp"
 #include "framework/view/component_element.hpp"
@@ -47,38 +46,94 @@ struct DivFields {
     Style style_;
 };
 
+// A div as it stands in the tree. Its builder makes it where it will live
+// (the frame's arena) and hands it over whole: the children are built in
+// place, not moved there.
+class DivElement final : public Element, public DivFields {
+public:
+    DivElement() = default;
+    DivElement(const DivElement&) = delete;
+    DivElement& operator=(const DivElement&) = delete;
+    ~DivElement() override;
+
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Window& window, App& app) override;
+    void paint(Window& window, App& app) override;
+
+private:
+    class Scope;
+    bool scrolls() const {
+        return style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll;
+    }
+    void prepare_scroll(Window& window);
+    const ScrollHandle* scroll_in_force() const {
+        return interactivity_ && interactivity_->scrolling ? &*interactivity_->scrolling : nullptr;
+    }
+    void paint_scrollbar(Window& window);
+};
+
 }  // namespace detail
 
-// The box every layout is built of.
-class Div : public Element, public Styled<Div>, private SelfMoveSafe<detail::DivFields> {
+// The box every layout is built of: a builder of the element it makes in
+// the current frame's arena (on the heap outside a frame), which a move
+// hands over without copying it.
+class Div : public Styled<Div> {
 public:
-    Div() = default;
-    Div(Div&&) = default;
-    ~Div() override;
-    Div& operator=(Div&&) = default;
+    Div() {
+        if (ElementArena* arena = ElementArena::current()) {
+            // Every field has its initializer: nothing to zero first.
+            div_ = new (arena->allocate(sizeof(detail::DivElement), alignof(detail::DivElement)))
+                detail::DivElement;
+            in_arena_ = true;
+        } else {
+            div_ = new detail::DivElement;
+        }
+    }
+    Div(Div&& other) noexcept
+        : div_(std::exchange(other.div_, nullptr)), in_arena_(other.in_arena_) {}
+    ~Div() {
+        // Most builders are moved from by now: the check stays inline.
+        if (div_ != nullptr) {
+            release();
+        }
+    }
+    // A chain such as `row = std::move(row).child(…)` moves a builder onto
+    // itself, which leaves it as it was.
+    Div& operator=(Div&& other) noexcept {
+        std::swap(div_, other.div_);
+        std::swap(in_arena_, other.in_arena_);
+        return *this;
+    }
 
-    Style& style_mut() { return style_; }
-    const Style& style() const { return style_; }
+    Style& style_mut() { return div_->style_; }
+    const Style& style() const { return div_->style_; }
+    // The element, owned from here on.
+    AnyElement into_element() && {
+        return AnyElement(std::unique_ptr<Element, ElementDeleter>(std::exchange(div_, nullptr),
+                                                                   ElementDeleter{in_arena_}));
+    }
 
     Div&& id(ElementId id) && {
-        id_.emplace(std::move(id));
+        div_->id_.emplace(std::move(id));
         return std::move(*this);
     }
     template <IntoElement E>
     Div&& child(E&& element) && {
-        if (children_.capacity() == 0) {
-            children_.reserve(4);  // most divs have a few children: one allocation
+        auto& children = div_->children_;
+        if (children.capacity() == 0) {
+            children.reserve(4);  // most divs have a few children: one allocation
         }
-        children_.push_back(into_any_element(std::forward<E>(element)));
+        children.push_back(into_any_element(std::forward<E>(element)));
         return std::move(*this);
     }
     template <std::ranges::range R>
     Div&& children(R&& elements) && {
+        auto& children = div_->children_;
         if constexpr (std::ranges::sized_range<R>) {
-            children_.reserve(children_.size() + std::ranges::size(elements));
+            children.reserve(children.size() + std::ranges::size(elements));
         }
         for (auto&& element : elements) {
-            children_.push_back(into_any_element(std::move(element)));
+            children.push_back(into_any_element(std::move(element)));
         }
         return std::move(*this);
     }
@@ -344,20 +399,8 @@ public:
         return with([](Interactivity& it) { it.occludes = true; });
     }
 
-    LayoutId request_layout(Window& window, App& app) override;
-    void prepaint(Window& window, App& app) override;
-    void paint(Window& window, App& app) override;
-
 private:
-    class Scope;
-    bool scrolls() const {
-        return style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll;
-    }
-    void prepare_scroll(Window& window);
-    const ScrollHandle* scroll_in_force() const {
-        return interactivity_ && interactivity_->scrolling ? &*interactivity_->scrolling : nullptr;
-    }
-    void paint_scrollbar(Window& window);
+    void release() noexcept;
     template <class A, class F>
     static Fn<void(const Action&, Window&, App&)> action_listener(F f) {
         return [f = std::move(f)](const Action& action, Window& window, App& app) mutable {
@@ -366,21 +409,28 @@ private:
     }
     template <class F>
     Div&& with(F&& f) {
-        if (!interactivity_) {
-            interactivity_.emplace();
+        if (!div_->interactivity_) {
+            div_->interactivity_.emplace();
         }
-        f(*interactivity_);
+        f(*div_->interactivity_);
         return std::move(*this);
     }
     template <class F>
     Div&& a11y(F&& f) {
-        if (!a11y_) {
-            a11y_.emplace();
+        if (!div_->a11y_) {
+            div_->a11y_.emplace();
         }
-        f(*a11y_);
+        f(*div_->a11y_);
         return std::move(*this);
     }
+
+    detail::DivElement* div_;
+    bool in_arena_ = false;
 };
+
+inline AnyElement into_any_element(Div div) {
+    return std::move(div).into_element();
+}
 
 inline Div div() {
     return Div();

@@ -847,6 +847,13 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
         }
         return size;
     }
+    if (nodes_[id].child_count == 1 && nodes_[id].style->display == Display::Block) {
+        const Style& only = *nodes_[children_[nodes_[id].first_child]].style;
+        if (only.position == Position::Relative && only.display != Display::None &&
+            !only.rare_layout.is_set()) {
+            return block_of_one(id, in, pad, arrange);
+        }
+    }
     const FlexBox box = flex_box(*nodes_[id].style, in, pad);
     ScratchLease scratch(*this);
     std::vector<Item>& items = (*scratch).items;
@@ -882,6 +889,62 @@ Size LayoutEngine::flex(LayoutId id, const Input& in, const Edges<float>& pad, b
         nodes_[id].baseline = items.empty()
                                   ? size.height
                                   : nodes_[items[0].id].frame.top() + nodes_[items[0].id].baseline;
+    }
+    return size;
+}
+
+// The steps of flex for that one item, each as flex works it out: a column
+// whose item stretches across, takes its own height and sits at the top left
+// of the content box. Every sum is formed as flex forms it, so that the
+// sizes are the same to the bit.
+Size LayoutEngine::block_of_one(LayoutId id, const Input& in, const Edges<float>& pad,
+                                bool arrange) {
+    const LayoutId child = children_[nodes_[id].first_child];
+    const Style& cs = *nodes_[child].style;
+    const std::optional<float> inner_w = minus(in.width, pad.left + pad.right);
+    const std::optional<float> size_cross = resolve(cs.width, inner_w);
+    const std::optional<float> cross_known = size_cross ? size_cross : inner_w;
+    // The rest is worked out only where it is read: most of these blocks
+    // hold a text measured across a known width.
+    auto inner_h = [&] { return minus(in.height, pad.top + pad.bottom); };
+    auto cross_room = [&] { return room(inner_w, in.avail_width.minus(pad.left + pad.right), 0); };
+
+    std::optional<float> basis;
+    if (cs.height.unit() == Length::Unit::Fraction) {
+        const std::optional<float> inner = inner_h();
+        basis = resolve(cs.height, inner ? inner : minus(in.percent_height, pad.top + pad.bottom));
+    } else {
+        basis = resolve(cs.height, std::nullopt);
+    }
+    if (!basis) {
+        const AvailableSpace main_room =
+            room(inner_h(), in.avail_height.minus(pad.top + pad.bottom), 0);
+        basis =
+            compute_node(child, Input{cross_known, std::nullopt, cross_room(), main_room, inner_w},
+                         false)
+                .height;
+    }
+    const float target = *basis;
+    float cross = 0;
+    if (cross_known) {
+        cross = *cross_known;
+    } else {
+        cross = compute_node(child,
+                             Input{std::nullopt, target, cross_room(),
+                                   AvailableSpace::definite(target), inner_w},
+                             false)
+                    .width;
+    }
+    const float line_cross = inner_w ? *inner_w : std::max(std::max(0.0f, cross + 0), 0.0f);
+    const float content_main = std::max(0.0f, target + 0);
+    Size size{0.0f + line_cross, content_main};
+    size.width = in.width.value_or(size.width + pad.left + pad.right);
+    size.height = in.height.value_or(size.height + pad.top + pad.bottom);
+    if (arrange) {
+        // Stretched unless it gives its own width.
+        const float across = size_cross ? cross : line_cross;
+        arrange_child(child, {{pad.left + 0, pad.top + 0}, {across, target}}, inner_w);
+        nodes_[id].baseline = nodes_[child].frame.top() + nodes_[child].baseline;
     }
     return size;
 }

@@ -191,6 +191,9 @@ private:
     void remember(Node& node, const Input& in, Size size);
     // Flex layout, its steps in the order flex calls them (layout.cpp).
     Size flex(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
+    // What flex gives a block around one in-flow child without margins or
+    // limits (a text in a box), without its item and line lists.
+    Size block_of_one(LayoutId id, const Input& in, const Edges<float>& pad, bool arrange);
     FlexBox flex_box(const Style& s, const Input& in, const Edges<float>& pad) const;
     Input flex_input(const FlexBox& box, const Item& it, std::optional<float> main,
                      std::optional<float> cross, AvailableSpace main_room) const;

@@ -36,6 +36,11 @@ public:
     // not known) and the rem size; none for auto, and for a fraction of an
     // unknown size.
     std::optional<float> resolve(std::optional<float> parent, float rem) const {
+        // Nearly every length a frame resolves is in pixels: tested first,
+        // it costs a compare instead of a jump through the switch's table.
+        if (unit_ == Unit::Px) [[likely]] {
+            return value_;
+        }
         switch (unit_) {
             case Unit::Px:
                 return value_;

@@ -96,7 +96,7 @@ void Text::prepaint(Window& window, App&) {
     }
     measured_limit_.reset();
     if (style_.overflow == TextOverflow::Ellipsis) {
-        for (TextLine& line : lines_) {
+        for (TextLine& line : lines()) {
             if (line.width > bounds_.width() + 0.01f) {
                 std::string_view shown(text_.data() + line.start, line.end - line.start);
                 line.truncated = texts.truncate(shown, style_, bounds_.width());
@@ -109,17 +109,16 @@ void Text::prepaint(Window& window, App&) {
     record.bounds = bounds_;
     record.text_style = &style_;
     record.text = &text_;
-    record.lines = lines_;
+    record.lines = lines();
     record_ = frame_of(window).begin_record(record);
     frame_of(window).end_record();
 }
 
 // Most texts are one line every frame: the line is rewritten in place.
 void Text::set_whole_line() {
-    if (lines_.size() != 1) {
-        lines_.resize(1);
-    }
-    TextLine& line = lines_.front();
+    one_line_ = true;
+    lines_.clear();
+    TextLine& line = whole_line_;
     line.start = 0;
     line.end = text_.size();
     line.width = width_;
@@ -127,6 +126,7 @@ void Text::set_whole_line() {
 }
 
 void Text::take_lines(std::vector<TextLine> lines) {
+    one_line_ = false;
     lines_.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
@@ -136,8 +136,9 @@ void Text::paint(Window& window, App&) {
     const Hsla color = text_style(window).color;
     const float line_height = style_.line_height_px();
     const float baseline = (line_height - ascent_ - descent_) / 2 + ascent_;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const TextLine& line = lines_[i];
+    const std::span<const TextLine> shown_lines = lines();
+    for (std::size_t i = 0; i < shown_lines.size(); ++i) {
+        const TextLine& line = shown_lines[i];
         std::string shown =
             line.is_truncated() ? line.truncated : text_.substr(line.start, line.end - line.start);
         float x = bounds_.left();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,14 @@ private:
     TextStyle style_;
     LayoutId layout_ = 0;
     Bounds bounds_;
-    std::vector<TextLine, FrameAllocator<TextLine>> lines_;  // one, mostly: no heap
+    // The lines as painted: most texts are one whole line every frame, kept
+    // here rather than in a list of their own.
+    std::span<TextLine> lines() {
+        return one_line_ ? std::span<TextLine>(&whole_line_, 1) : std::span<TextLine>(lines_);
+    }
+    TextLine whole_line_;
+    bool one_line_ = false;
+    std::vector<TextLine, FrameAllocator<TextLine>> lines_;  // when wrapped
     // The lines the last measure found, at its width: prepaint at that width
     // takes them instead of wrapping again.
     std::vector<TextLine> measured_lines_;

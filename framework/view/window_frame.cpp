@@ -283,9 +283,9 @@ std::vector<AccessNode> WindowFrame::access_tree() const {
 }
 
 void WindowFrame::push_text_style(const TextStyleRefinement& refinement) {
-    TextStyle style = text_styles_.back();
-    refinement.apply_to(style, window_.rem_size());
-    text_styles_.push_back(std::move(style));
+    // Refined where it lies: a push of the style in force copies it once.
+    text_styles_.push_back(text_styles_.back());
+    refinement.apply_to(text_styles_.back(), window_.rem_size());
 }
 
 PathFingerprint WindowFrame::id_path_fingerprint() {

@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -359,6 +360,92 @@ INSTANTIATE_TEST_SUITE_P(Flex, LayoutTable, ::testing::ValuesIn(layout_cases()),
                              }
                              return name;
                          });
+
+// A block around one child is laid out by a path of its own; a hidden
+// sibling, which takes no part in layout, sends the same block through the
+// general one. Every box must come out the same to the bit either way.
+TEST(Layout, BlockAroundOneChildPlacesItAsWithAHiddenSibling) {
+    using Make = std::function<Div(Div)>;  // wraps the block
+    const std::vector<std::pair<std::string, Make>> places = {
+        {"root column", [](Div block) { return div().w(400).child(std::move(block)); }},
+        {"centred in a row",
+         [](Div block) {
+             return div()
+                 .flex()
+                 .items_center()
+                 .w(400)
+                 .h(60)
+                 .child(std::move(block))
+                 .child(box("after").w(20).h(20));
+         }},
+        {"on the row's baseline",
+         [](Div block) {
+             return div()
+                 .flex()
+                 .items_baseline()
+                 .w(400)
+                 .child(std::move(block))
+                 .child(box("after").child("x"));
+         }},
+        {"shrunk in a narrow row",
+         [](Div block) {
+             return div().flex().w(90).h(50).child(box("before").w(60)).child(std::move(block));
+         }},
+        {"as wide as its content, placed absolutely",
+         [](Div block) {
+             return div().relative().w(400).h(300).child(
+                 div().absolute().left(7).top(9).child(std::move(block)));
+         }},
+        {"in a column of a given height",
+         [](Div block) { return div().flex_col().w(400).h(200).child(std::move(block)); }},
+    };
+    using Block = std::function<Div()>;
+    const std::vector<std::pair<std::string, Block>> blocks = {
+        {"plain", [] { return box("block"); }},
+        {"padded with a border", [] { return box("block").px(8).py(3).border(1); }},
+        {"of a given width", [] { return box("block").w(120); }},
+        {"of a given height", [] { return box("block").h(40).p(2); }},
+        {"half its parent's height", [] { return box("block").h(relative(0.5f)); }},
+        {"cut text", [] { return box("block").truncate().w(50); }},
+    };
+    using Child = std::function<AnyElement()>;
+    const std::vector<std::pair<std::string, Child>> children = {
+        {"a text that wraps when narrow",
+         [] { return into_any_element("some words that wrap when the room is narrow"); }},
+        {"a box of a given height", [] { return into_any_element(box("child").h(10)); }},
+        {"a box of a given size", [] { return into_any_element(box("child").w(50).h(5)); }},
+        {"a box in shares of the block",
+         [] { return into_any_element(box("child").w(relative(0.5f)).h(relative(0.5f))); }},
+        {"a block of text", [] { return into_any_element(box("child").px(2).child("two words")); }},
+    };
+    const std::vector<ElementId> ids = {"block", "child", "after", "before"};
+    auto bounds_of = [&](const Make& place, const Block& block, const Child& child,
+                         bool hidden_sibling) {
+        testing::TestApp app;
+        auto win = testing::open_element_window(app, {400, 300}, [&](Window&, App&) {
+            Div inner = block().child(child());
+            if (hidden_sibling) {
+                inner = std::move(inner).child(empty());
+            }
+            return place(std::move(inner));
+        });
+        std::vector<std::optional<Bounds>> found;
+        for (const ElementId& id : ids) {
+            std::optional<testing::ElementRef> ref = win.try_find({id});
+            found.push_back(ref ? std::optional(ref->bounds()) : std::nullopt);
+        }
+        return found;
+    };
+    for (const auto& [place_name, place] : places) {
+        for (const auto& [block_name, block] : blocks) {
+            for (const auto& [child_name, child] : children) {
+                SCOPED_TRACE(place_name + ", " + block_name + ", " + child_name);
+                EXPECT_EQ(bounds_of(place, block, child, false),
+                          bounds_of(place, block, child, true));
+            }
+        }
+    }
+}
 
 TEST(Layout, GridColumnsMayChangeFromFrameToFrame) {
     testing::TestApp app;
