@@ -47,6 +47,10 @@ void stretch_destroy(Handle* handle) {
     delete handle;
 }
 
+void stretch_spread_over_threads(Handle* handle) {
+    handle->engine.set_spread(Spread::Team);
+}
+
 bool stretch_process_all(Handle* handle, const float* input, std::int32_t input_frames,
                          float* output, std::int32_t output_frames) {
     return handle->engine.process_all(input, input_frames, output, output_frames);

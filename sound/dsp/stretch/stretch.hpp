@@ -20,6 +20,11 @@ Handle* stretch_create(std::int32_t channels, float sample_rate);
 Handle* stretch_create(std::int32_t channels, float sample_rate, std::uint32_t seed);
 // Accepts a null handle.
 void stretch_destroy(Handle* handle);
+// From now on the engine spreads each block's independent parts over
+// helper threads of its own, with the same results: for offline stretches
+// only, as its calls then wait for the helpers, and only from a thread that
+// flushes subnormals.
+void stretch_spread_over_threads(Handle* handle);
 
 // The whole input at once. True: the output holds output_frames frames
 // aligned with the input's start. False (the output is not touched): the

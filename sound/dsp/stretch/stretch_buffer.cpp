@@ -66,6 +66,7 @@ std::expected<std::vector<float>, AudioError> stretch_once(std::span<const float
     if (!engine) {
         return std::unexpected(AudioError::invalid("sample rate too low to stretch"));
     }
+    stretch::stretch_spread_over_threads(engine.get());
     // A NaN pitch is not 0 and is applied as it is.
     if (semitones != 0.0f) {
         stretch::stretch_set_pitch_semitones(engine.get(), semitones, 0.0f);

@@ -10,6 +10,10 @@ namespace {
 
 constexpr float SILENCE_THRESHOLD = 1e-15f;
 constexpr float START_WEIGHT = 0.1f;
+// Threads that help the calling one with a block's parts. A block's largest
+// jobs come in eight parts; past four threads the gaps between jobs, where
+// one thread chains the bands, outweigh what more would save.
+constexpr std::size_t TEAM_HELPERS = 3;
 
 std::int32_t rounded_offset(float value) {
     const float rounded = std::round(value);
@@ -200,29 +204,51 @@ void Stretcher::start_block(CopyCursor& cursor, std::int32_t output_index,
     did_seek_ = false;
 
     if (new_spectrum_) {
-        if (reanalyse_previous_) {
-            analyse_into(previous_inputs_, static_cast<std::size_t>(interval_));
-        }
-        analyse_into(inputs_, 0);
+        analyse_inputs();
     }
     process_spectrum();
-    synthesise_outputs();
+    finish_block();
 }
 
-// Every channel's input spectrum, analysed `back` samples before the newest
-// input, into the channel's row of the band array.
-void Stretcher::analyse_into(std::vector<Complex>& field, std::size_t back) {
+// Every channel's input spectrum into its row of the band arrays, and when
+// the previous input is analysed again, that one too (an interval before
+// the newest input).
+void Stretcher::analyse_inputs() {
+    const auto channels = static_cast<std::size_t>(channels_);
     const auto bands = static_cast<std::size_t>(bands_);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
-        stft_.analyse(c, back, std::span(field).subspan(bands_at(c), bands));
-    }
+    const std::size_t first = reanalyse_previous_ ? 0 : channels;
+    for_parts(2 * channels - first, [&](std::size_t part) {
+        const std::size_t index = first + part;
+        const std::size_t c = index % channels;
+        const bool previous = index < channels;
+        std::vector<Complex>& field = previous ? previous_inputs_ : inputs_;
+        stft_.analyse(c, previous ? static_cast<std::size_t>(interval_) : 0,
+                      std::span(field).subspan(bands_at(c), bands), workspace_of(index));
+    });
 }
 
-void Stretcher::synthesise_outputs() {
+// Every channel's output spectrum overlap-added into the output, and the
+// newest input kept as the previous one of a new spectrum.
+void Stretcher::finish_block() {
+    const auto channels = static_cast<std::size_t>(channels_);
     const auto bands = static_cast<std::size_t>(bands_);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
-        stft_.synthesise(c, std::span(outputs_).subspan(bands_at(c), bands));
+    for_parts(channels + (new_spectrum_ ? 1 : 0), [&](std::size_t part) {
+        if (part < channels) {
+            stft_.synthesise(part, std::span(outputs_).subspan(bands_at(part), bands),
+                             workspace_of(part));
+        } else {
+            shift_input();
+        }
+    });
+}
+
+void Stretcher::set_spread(Spread spread) {
+    const auto channels = static_cast<std::size_t>(channels_);
+    team_.reset();
+    if (spread == Spread::Team) {
+        team_ = std::make_unique<Team>(TEAM_HELPERS);
     }
+    stft_.set_workspaces(team_ ? 2 * channels : 1);
 }
 
 bool Stretcher::process_all(const float* input, std::int32_t input_frames, float* output,

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace dsp::stretch {
+
+// A few threads of the offline stretch's own that help the calling thread
+// run the parts of one job at a time. A block's jobs last tens of
+// microseconds, a few per block, and the process's pool spent more waking
+// its threads for each than the parts saved; these stay awake, spinning,
+// while jobs follow each other closely, and sleep once the work stops.
+// The helpers flush subnormals, as the offline jobs that call them do, so
+// a part gives the bits it would give on the calling thread.
+class Team {
+public:
+    // `helpers` threads besides the caller.
+    explicit Team(std::size_t helpers);
+    ~Team();
+    Team(const Team&) = delete;
+    Team& operator=(const Team&) = delete;
+
+    // Calls body(i) once for every i below count, on the calling thread and
+    // the helpers, and returns when all calls are done.
+    template <typename Body>
+    void run(std::size_t count, Body& body) {
+        run_job(
+            count, [](void* object, std::size_t i) { (*static_cast<Body*>(object))(i); }, &body);
+    }
+
+private:
+    using Call = void (*)(void*, std::size_t);
+
+    void run_job(std::size_t count, Call call, void* object);
+    // Takes and runs parts of the job the ticket names while any are left;
+    // false when none was left.
+    bool take_part(std::uint64_t ticket);
+    void help();
+
+    // The job: its number in the high half, the next part to take in the
+    // low half. A part is taken by moving the ticket on, which fails for a
+    // helper that read an earlier job's fields, as its ticket is gone.
+    std::atomic<std::uint64_t> ticket_{0};
+    std::atomic<std::size_t> count_{0};
+    std::atomic<Call> call_{nullptr};
+    std::atomic<void*> object_{nullptr};
+    std::atomic<std::size_t> done_{0};
+    std::atomic<std::size_t> sleepers_{0};
+    std::atomic<bool> stopping_{false};
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace dsp::stretch
