@@ -243,23 +243,24 @@ void Stft::read_output(std::size_t channel, std::size_t offset,
     }
 }
 
-void Stft::take_output(float* frames, std::size_t count) {
+void Stft::take_output(const ChannelSamples<float>& frames, std::size_t first, std::size_t count) {
     const std::size_t channels = output_channels_;
+    const std::size_t step = frames.step;
     for_ring_runs(output_position_, block_, 0, count,
                   [&](std::size_t j, std::size_t at, std::size_t run) {
                       const float* sums = window_sum_.data() + at;
                       for (std::size_t c = 0; c < channels; ++c) {
                           float* ring = output_ring_.data() + c * block_ + at;
-                          float* out = frames + j * channels + c;
+                          float* out = &frames.at(first + j, c);
                           std::size_t k = 0;
                           for (; k + LANES <= run; k += LANES) {
                               const Vec v = load(ring + k) / load(sums + k);
                               for (std::size_t l = 0; l < LANES; ++l) {
-                                  out[(k + l) * channels] = v[l];
+                                  out[(k + l) * step] = v[l];
                               }
                           }
                           for (; k < run; ++k) {
-                              out[k * channels] = ring[k] / sums[k];
+                              out[k * step] = ring[k] / sums[k];
                           }
                           std::fill_n(ring, run, 0.0f);
                       }

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "sound/dsp/stretch/channel_samples.hpp"
 #include "sound/dsp/stretch/complex.hpp"
 #include "sound/dsp/stretch/fft.hpp"
 
@@ -47,9 +48,9 @@ public:
                     std::size_t workspace = 0);
     // destination[j] = output ring / window sum at output position + offset + j.
     void read_output(std::size_t channel, std::size_t offset, std::span<float> destination) const;
-    // read_output of every channel into interleaved frames (frame j at
-    // frames[j * output channels]), then advance_output by count.
-    void take_output(float* frames, std::size_t count);
+    // read_output of every channel into frames first..first + count of
+    // `frames`, then advance_output by count.
+    void take_output(const ChannelSamples<float>& frames, std::size_t first, std::size_t count);
     void advance_output(std::size_t count);
     // Lifts the window sum of a tail that will receive no more blocks, so no
     // position is divided by much less than the largest sum before it.

@@ -31,6 +31,11 @@ void stretch_spread_over_threads(Handle* handle);
 // output is shorter than twice the output latency.
 bool stretch_process_all(Handle* handle, const float* input, std::int32_t input_frames,
                          float* output, std::int32_t output_frames);
+// The same over channels kept apart: inputs[c] and outputs[c] are channel
+// c's samples.
+bool stretch_process_all_channels(Handle* handle, const float* const* inputs,
+                                  std::int32_t input_frames, float* const* outputs,
+                                  std::int32_t output_frames);
 // Streaming: the live pitch shifter passes equal input and output counts
 // and reports input + output latency as its own.
 void stretch_process(Handle* handle, const float* input, std::int32_t input_frames, float* output,

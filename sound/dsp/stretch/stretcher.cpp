@@ -112,7 +112,8 @@ void Stretcher::copy_input(CopyCursor& cursor, std::int64_t to_index) {
     cursor.copied = to_index;
 }
 
-void Stretcher::process(const InputView& input, float* output, std::int32_t output_frames) {
+void Stretcher::process(const InputView& input, const ChannelSamples<float>& output,
+                        std::int32_t output_frames) {
     if (is_silent(input)) {
         if (silence_count_ >= 2 * static_cast<std::uint64_t>(block_)) {
             bypass(input, output, output_frames);
@@ -125,7 +126,6 @@ void Stretcher::process(const InputView& input, float* output, std::int32_t outp
     }
 
     CopyCursor cursor{input};
-    const auto channels = static_cast<std::size_t>(channels_);
     const auto interval = static_cast<std::uint64_t>(interval_);
     // Output samples are read and retired a run at a time between block
     // starts, as the block's work goes in before its first sample.
@@ -135,8 +135,7 @@ void Stretcher::process(const InputView& input, float* output, std::int32_t outp
         }
         const auto run = static_cast<std::int32_t>(std::min<std::uint64_t>(
             static_cast<std::uint64_t>(output_frames - i), interval - samples_since_block_));
-        stft_.take_output(output + static_cast<std::size_t>(i) * channels,
-                          static_cast<std::size_t>(run));
+        stft_.take_output(output, static_cast<std::size_t>(i), static_cast<std::size_t>(run));
         samples_since_block_ += static_cast<std::uint64_t>(run);
         i += run;
     }
@@ -164,16 +163,16 @@ bool Stretcher::is_silent(const InputView& input) const {
 
 // Long silence passes straight through; the first bypass of a run forgets
 // the phases, so sound after it starts a fresh block.
-void Stretcher::bypass(const InputView& input, float* output, std::int32_t output_frames) {
+void Stretcher::bypass(const InputView& input, const ChannelSamples<float>& output,
+                       std::int32_t output_frames) {
     if (silence_first_) {
         silence_first_ = false;
         clear_block_state();
         zero_band_states();
     }
-    const auto channels = static_cast<std::size_t>(channels_);
     for (std::int32_t f = 0; f < output_frames; ++f) {
         for (std::int32_t c = 0; c < channels_; ++c) {
-            output[static_cast<std::size_t>(f) * channels + static_cast<std::size_t>(c)] =
+            output.at(static_cast<std::size_t>(f), static_cast<std::size_t>(c)) =
                 input.frames < 1 ? 0.0f : input.sample(f % input.frames, c);
         }
     }
@@ -251,32 +250,36 @@ void Stretcher::set_spread(Spread spread) {
     stft_.set_workspaces(team_ ? 2 * channels : 1);
 }
 
-bool Stretcher::process_all(const float* input, std::int32_t input_frames, float* output,
-                            std::int32_t output_frames) {
+bool Stretcher::process_all(const ChannelSamples<const float>& input, std::int32_t input_frames,
+                            const ChannelSamples<float>& output, std::int32_t output_frames) {
     const auto latency = static_cast<std::int32_t>(output_latency());
     if (output_frames < 2 * latency) {
         return false;
     }
     const auto lead_in = static_cast<std::int32_t>(input_latency());
     const float rate = static_cast<float>(input_frames) / static_cast<float>(output_frames);
-    const InputView whole{input, input_frames, input_frames, channels_, 0};
+    const InputView whole{input, input_frames, input_frames, 0};
     seek_input(whole, lead_in, static_cast<double>(rate));
     // The view keeps the input's length, so its last frames are zeros past
     // the end and the ratio of the call is the ratio asked for.
-    process(InputView{input, input_frames, input_frames, channels_, lead_in}, output,
-            output_frames);
+    process(InputView{input, input_frames, input_frames, lead_in}, output, output_frames);
 
-    const auto channels = static_cast<std::size_t>(channels_);
     const auto l = static_cast<std::size_t>(latency);
     const auto frames = static_cast<std::size_t>(output_frames);
-    // Output before the start mirrors back over it, negated.
-    for (std::size_t c = 0; c < channels; ++c) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+        // Output before the start mirrors back over it, negated.
         for (std::size_t j = 0; j < std::min(l, frames - l); ++j) {
-            output[(l + j) * channels + c] -= output[(l - 1 - j) * channels + c];
+            output.at(l + j, c) -= output.at(l - 1 - j, c);
+        }
+        if (output.step == 1) {
+            std::copy(output.starts[c] + l, output.starts[c] + frames, output.starts[c]);
+        } else {
+            for (std::size_t j = 0; j + l < frames; ++j) {
+                output.at(j, c) = output.at(j + l, c);
+            }
         }
     }
-    std::memmove(output, output + l * channels, (frames - l) * channels * sizeof(float));
-    finish_tail(output + (frames - l) * channels, latency);
+    finish_tail(output, frames - l, latency);
     return true;
 }
 
@@ -306,7 +309,8 @@ void Stretcher::seek_input(const InputView& input, std::int32_t length, double r
 
 // The last frames take what the output ring still holds; the part of the
 // ring beyond them mirrors back, negated, as at the start.
-void Stretcher::finish_tail(float* output, std::int32_t frames) {
+void Stretcher::finish_tail(const ChannelSamples<float>& output, std::size_t first,
+                            std::int32_t frames) {
     stft_.settle_window_sum(1.0f, 0);
     const auto n = static_cast<std::size_t>(frames);
     const auto block = static_cast<std::size_t>(block_);
@@ -317,12 +321,12 @@ void Stretcher::finish_tail(float* output, std::int32_t frames) {
         const std::span<float> head(scratch_.data(), plain);
         stft_.read_output(c, 0, head);
         for (std::size_t j = 0; j < plain; ++j) {
-            output[j * channels + c] = head[j];
+            output.at(first + j, c) = head[j];
         }
         const std::span<float> tail(scratch_.data(), folded);
         stft_.read_output(c, plain, tail);
         for (std::size_t j = 0; j < folded; ++j) {
-            output[(n - 1 - j) * channels + c] -= tail[j];
+            output.at(first + n - 1 - j, c) -= tail[j];
         }
     }
     stft_.reset(START_WEIGHT);

@@ -15,26 +15,30 @@
 
 namespace dsp::stretch {
 
-// A call's input of `frames` frames over interleaved samples (frame f of
-// channel c at f * channels + c), beginning `start` frames into them. Frames
-// at or past the `available` ones in memory read as zeros.
+// A call's input of `frames` frames, beginning `start` frames into the
+// samples. Frames at or past the `available` ones in memory read as zeros.
 struct InputView {
-    const float* samples = nullptr;
+    ChannelSamples<const float> samples;
     std::int64_t available = 0;
     std::int32_t frames = 0;
-    std::int32_t channels = 0;
     std::int64_t start = 0;
 
     float sample(std::int64_t frame, std::int32_t channel) const {
         const std::int64_t at = start + frame;
-        return at < available ? samples[at * channels + channel] : 0.0f;
+        return at < available
+                   ? samples.at(static_cast<std::size_t>(at), static_cast<std::size_t>(channel))
+                   : 0.0f;
     }
     // sample(first + j, channel) into out[j] for j < count.
     void gather(std::int64_t first, std::int64_t count, std::int32_t channel, float* out) const {
         const std::int64_t at = start + first;
         const std::int64_t held = std::clamp<std::int64_t>(available - at, 0, count);
+        const float* from = at < available ? &samples.at(static_cast<std::size_t>(at),
+                                                         static_cast<std::size_t>(channel))
+                                           : nullptr;
+        const std::size_t step = samples.step;
         for (std::int64_t j = 0; j < held; ++j) {
-            out[j] = samples[(at + j) * channels + channel];
+            out[j] = from[static_cast<std::size_t>(j) * step];
         }
         std::fill(out + held, out + count, 0.0f);
     }
@@ -60,11 +64,12 @@ public:
 
     void configure(std::int32_t channels, std::int32_t block, std::int32_t interval);
     // Streams one call: output_frames of output from the input's frames.
-    void process(const InputView& input, float* output, std::int32_t output_frames);
+    void process(const InputView& input, const ChannelSamples<float>& output,
+                 std::int32_t output_frames);
     // The whole input at once, aligned with its start; false (output
     // untouched) when the output is shorter than twice the output latency.
-    bool process_all(const float* input, std::int32_t input_frames, float* output,
-                     std::int32_t output_frames);
+    bool process_all(const ChannelSamples<const float>& input, std::int32_t input_frames,
+                     const ChannelSamples<float>& output, std::int32_t output_frames);
     void reset();
     void set_pitch_factor(float factor, float limit);
     // After `configure`; sizes a transform for each part that may run at
@@ -96,9 +101,10 @@ private:
     void zero_band_states();
     void copy_input(CopyCursor& cursor, std::int64_t to_index);
     void seek_input(const InputView& input, std::int32_t length, double rate);
-    void finish_tail(float* output, std::int32_t frames);
+    void finish_tail(const ChannelSamples<float>& output, std::size_t first, std::int32_t frames);
     bool is_silent(const InputView& input) const;
-    void bypass(const InputView& input, float* output, std::int32_t output_frames);
+    void bypass(const InputView& input, const ChannelSamples<float>& output,
+                std::int32_t output_frames);
     void start_block(CopyCursor& cursor, std::int32_t output_index, std::int32_t output_frames);
     void analyse_inputs();
     void finish_block();
