@@ -337,8 +337,9 @@ BandRows Stretcher::band_rows() {
 // already replaced, above still time-predicted) through the phase relation
 // the input shows over the same distance; the other channels keep their
 // input phase difference to the lead. Everything but the products with the
-// replaced bands below is gathered first, part by part at once (no part
-// reads a band the chain replaces), so the chain itself stays short.
+// replaced bands below is gathered first, a part at a time (no part reads a
+// band the chain replaces, so later parts can be gathered while the chain
+// runs through earlier ones), so the chain itself stays short.
 void Stretcher::predict_frequency() {
     const float smoothing_bins =
         static_cast<float>(stft_.fft_size()) / static_cast<float>(interval_);
@@ -350,11 +351,17 @@ void Stretcher::predict_frequency() {
     const BandRows rows = band_rows();
     const FrequencyTerms terms{leads_.data(), down_twists_.data(), long_down_twists_.data(),
                                up_terms_.data(), long_up_terms_.data()};
-    for_parts(BAND_PARTS, [&](std::size_t part) {
-        twist(rows, bin_map_.data(), distances, terms, static_cast<std::int32_t>(part_start(part)),
-              static_cast<std::int32_t>(part_start(part + 1)));
-    });
-    chain(rows, distances.long_step, terms, 0, bands_);
+    const auto from = [this](std::size_t part) {
+        return static_cast<std::int32_t>(part_start(part));
+    };
+    for_parts_in_order(
+        BAND_PARTS,
+        [&](std::size_t part) {
+            twist(rows, bin_map_.data(), distances, terms, from(part), from(part + 1));
+        },
+        [&](std::size_t part) {
+            chain(rows, distances.long_step, terms, from(part), from(part + 1));
+        });
 }
 
 // Draws in band order, the downward one before the upward one.

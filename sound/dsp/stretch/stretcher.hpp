@@ -112,6 +112,10 @@ private:
     // each call writes what no other reads or writes.
     template <typename Body>
     void for_parts(std::size_t count, Body&& body);
+    // The same, and then(i) on the calling thread for every i in order,
+    // each once body(i) is done.
+    template <typename Body, typename Then>
+    void for_parts_in_order(std::size_t count, Body&& body, Then&& then);
     // The transform's workspace of a part: its own when parts may run at
     // once.
     std::size_t workspace_of(std::size_t part) const { return team_ ? part : 0; }
@@ -227,6 +231,18 @@ void Stretcher::for_parts(std::size_t count, Body&& body) {
     }
     for (std::size_t i = 0; i < count; ++i) {
         body(i);
+    }
+}
+
+template <typename Body, typename Then>
+void Stretcher::for_parts_in_order(std::size_t count, Body&& body, Then&& then) {
+    if (team_ && count > 1) {
+        team_->run_in_order(count, body, then);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        body(i);
+        then(i);
     }
 }
 

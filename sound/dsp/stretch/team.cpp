@@ -1,5 +1,7 @@
 #include "sound/dsp/stretch/team.hpp"
 
+#include <cassert>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,10 +47,7 @@ Team::~Team() {
     }
 }
 
-void Team::run_job(std::size_t count, Call call, void* object) {
-    if (count == 0) {
-        return;
-    }
+void Team::publish(std::size_t count, Call call, void* object) {
     count_.store(count, std::memory_order_relaxed);
     call_.store(call, std::memory_order_relaxed);
     object_.store(object, std::memory_order_relaxed);
@@ -58,9 +57,36 @@ void Team::run_job(std::size_t count, Call call, void* object) {
     if (sleepers_.load() > 0) {
         ticket_.notify_all();
     }
+}
+
+void Team::run_job(std::size_t count, Call call, void* object, Call then, void* then_object) {
+    if (count == 0) {
+        return;
+    }
+    publish(count, call, object);
+    const std::uint64_t job = job_of(ticket_.load());
+    if (then != nullptr) {
+        assert(count <= ORDERED_PARTS);
+        for (std::size_t i = 0; i < count; ++i) {
+            // The parts are taken in order, so part i is the next one to take
+            // unless a helper took it.
+            const std::uint64_t ticket = ticket_.load();
+            if (part_of(ticket) == i) {
+                take_part(ticket);
+            }
+            await_part(i, job);
+            then(then_object, i);
+        }
+    }
     while (take_part(ticket_.load())) {
     }
     while (done_.load(std::memory_order_acquire) < count) {
+        pause();
+    }
+}
+
+void Team::await_part(std::size_t part, std::uint64_t job) {
+    while (finished_[part].load(std::memory_order_acquire) != job) {
         pause();
     }
 }
@@ -73,7 +99,11 @@ bool Team::take_part(std::uint64_t ticket) {
         !ticket_.compare_exchange_strong(ticket, ticket + 1, std::memory_order_acq_rel)) {
         return false;
     }
-    call(object, part_of(ticket));
+    const std::size_t part = part_of(ticket);
+    call(object, part);
+    if (part < ORDERED_PARTS) {
+        finished_[part].store(job_of(ticket), std::memory_order_release);
+    }
     done_.fetch_add(1, std::memory_order_release);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -32,10 +33,29 @@ public:
             count, [](void* object, std::size_t i) { (*static_cast<Body*>(object))(i); }, &body);
     }
 
+    // The most parts `run_in_order` takes.
+    static constexpr std::size_t ORDERED_PARTS = 64;
+
+    // Like `run`, and the calling thread calls then(i) for every i in order,
+    // each once body(i) is done, running each part that no helper has
+    // taken yet itself.
+    template <typename Body, typename Then>
+    void run_in_order(std::size_t count, Body& body, Then& then) {
+        run_job(count, call_of<Body>(), &body, call_of<Then>(), &then);
+    }
+
 private:
     using Call = void (*)(void*, std::size_t);
 
-    void run_job(std::size_t count, Call call, void* object);
+    template <typename F>
+    static Call call_of() {
+        return [](void* object, std::size_t i) { (*static_cast<F*>(object))(i); };
+    }
+
+    void run_job(std::size_t count, Call call, void* object, Call then = nullptr,
+                 void* then_object = nullptr);
+    void publish(std::size_t count, Call call, void* object);
+    void await_part(std::size_t part, std::uint64_t job);
     // Takes and runs parts of the job the ticket names while any are left;
     // false when none was left.
     bool take_part(std::uint64_t ticket);
@@ -49,6 +69,8 @@ private:
     std::atomic<Call> call_{nullptr};
     std::atomic<void*> object_{nullptr};
     std::atomic<std::size_t> done_{0};
+    // The job in which each of the first parts was last done.
+    std::array<std::atomic<std::uint64_t>, ORDERED_PARTS> finished_{};
     std::atomic<std::size_t> sleepers_{0};
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
