@@ -15,12 +15,20 @@ namespace {
 // block's jobs, far shorter than a scheduler's time slice.
 constexpr int SPINS_BEFORE_SLEEP = 2000;
 
+// A ticket: the job's number in the high half, then the first part not
+// taken from the front and the one past the last not taken from the back.
+constexpr std::uint64_t FRONT_ONE = std::uint64_t{1} << 16;
+
 std::uint64_t job_of(std::uint64_t ticket) {
     return ticket >> 32;
 }
 
-std::size_t part_of(std::uint64_t ticket) {
-    return static_cast<std::size_t>(ticket & 0xffffffffu);
+std::size_t front_of(std::uint64_t ticket) {
+    return static_cast<std::size_t>((ticket >> 16) & 0xffffu);
+}
+
+std::size_t back_of(std::uint64_t ticket) {
+    return static_cast<std::size_t>(ticket & 0xffffu);
 }
 
 void pause() {
@@ -48,37 +56,38 @@ Team::~Team() {
 }
 
 void Team::publish(std::size_t count, Call call, void* object) {
-    count_.store(count, std::memory_order_relaxed);
+    assert(count < FRONT_ONE);
     call_.store(call, std::memory_order_relaxed);
     object_.store(object, std::memory_order_relaxed);
     done_.store(0, std::memory_order_relaxed);
     const std::uint64_t job = job_of(ticket_.load(std::memory_order_relaxed)) + 1;
-    ticket_.store(job << 32);
+    ticket_.store(job << 32 | count);
     if (sleepers_.load() > 0) {
         ticket_.notify_all();
     }
 }
 
+// The calling thread takes parts from the front, the helpers from the
+// back: what the caller waits for, it reaches last, and a helper that gets
+// no processor takes nothing it would have to wait for.
 void Team::run_job(std::size_t count, Call call, void* object, Call then, void* then_object) {
     if (count == 0) {
         return;
     }
     publish(count, call, object);
-    const std::uint64_t job = job_of(ticket_.load());
+    const std::uint64_t job = job_of(ticket_.load(std::memory_order_relaxed));
     if (then != nullptr) {
         assert(count <= ORDERED_PARTS);
         for (std::size_t i = 0; i < count; ++i) {
-            // The parts are taken in order, so part i is the next one to take
-            // unless a helper took it.
-            const std::uint64_t ticket = ticket_.load();
-            if (part_of(ticket) == i) {
-                take_part(ticket);
+            if (const auto part = claim(job, End::Front)) {
+                run_part(job, *part);
             }
             await_part(i, job);
             then(then_object, i);
         }
     }
-    while (take_part(ticket_.load())) {
+    while (const auto part = claim(job, End::Front)) {
+        run_part(job, *part);
     }
     while (done_.load(std::memory_order_acquire) < count) {
         pause();
@@ -91,21 +100,28 @@ void Team::await_part(std::size_t part, std::uint64_t job) {
     }
 }
 
-bool Team::take_part(std::uint64_t ticket) {
-    const std::size_t count = count_.load(std::memory_order_relaxed);
-    const Call call = call_.load(std::memory_order_relaxed);
-    void* const object = object_.load(std::memory_order_relaxed);
-    if (part_of(ticket) >= count ||
-        !ticket_.compare_exchange_strong(ticket, ticket + 1, std::memory_order_acq_rel)) {
-        return false;
+std::optional<std::size_t> Team::claim(std::uint64_t job, End end) {
+    std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
+    for (;;) {
+        if (job_of(ticket) != job || front_of(ticket) >= back_of(ticket)) {
+            return std::nullopt;
+        }
+        const std::uint64_t next = end == End::Front ? ticket + FRONT_ONE : ticket - 1;
+        if (ticket_.compare_exchange_weak(ticket, next, std::memory_order_acq_rel,
+                                          std::memory_order_acquire)) {
+            return end == End::Front ? front_of(ticket) : back_of(ticket) - 1;
+        }
     }
-    const std::size_t part = part_of(ticket);
-    call(object, part);
+}
+
+// The job's fields stay as they are until all its parts are done, this one
+// too.
+void Team::run_part(std::uint64_t job, std::size_t part) {
+    call_.load(std::memory_order_relaxed)(object_.load(std::memory_order_relaxed), part);
     if (part < ORDERED_PARTS) {
-        finished_[part].store(job_of(ticket), std::memory_order_release);
+        finished_[part].store(job, std::memory_order_release);
     }
     done_.fetch_add(1, std::memory_order_release);
-    return true;
 }
 
 void Team::help() {
@@ -115,10 +131,11 @@ void Team::help() {
         if (stopping_.load()) {
             return;
         }
-        if (take_part(ticket)) {
+        if (const auto part = claim(job_of(ticket), End::Back)) {
+            run_part(job_of(ticket), *part);
             continue;
         }
-        // Nothing left at this ticket: wait for the next job.
+        // Nothing left to take: wait for the next job.
         int spins = 0;
         while (ticket_.load(std::memory_order_acquire) == ticket && spins < SPINS_BEFORE_SLEEP) {
             pause();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -54,18 +55,20 @@ private:
 
     void run_job(std::size_t count, Call call, void* object, Call then = nullptr,
                  void* then_object = nullptr);
+    enum class End : std::uint8_t { Front, Back };
+
     void publish(std::size_t count, Call call, void* object);
     void await_part(std::size_t part, std::uint64_t job);
-    // Takes and runs parts of the job the ticket names while any are left;
-    // false when none was left.
-    bool take_part(std::uint64_t ticket);
+    // The next part of `job` from one end; none once all are taken or the
+    // job is over.
+    std::optional<std::size_t> claim(std::uint64_t job, End end);
+    void run_part(std::uint64_t job, std::size_t part);
     void help();
 
-    // The job: its number in the high half, the next part to take in the
-    // low half. A part is taken by moving the ticket on, which fails for a
-    // helper that read an earlier job's fields, as its ticket is gone.
+    // The job and the parts not yet taken (see team.cpp). A part is taken
+    // by moving the ticket on, which fails for a helper whose ticket is of
+    // an earlier job.
     std::atomic<std::uint64_t> ticket_{0};
-    std::atomic<std::size_t> count_{0};
     std::atomic<Call> call_{nullptr};
     std::atomic<void*> object_{nullptr};
     std::atomic<std::size_t> done_{0};
