@@ -1,6 +1,7 @@
 #include "sound/dsp/stretch/stretch_buffer.hpp"
 
 #include "base/expected.hpp"
+#include "base/par.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,11 @@ std::expected<Channels, AudioError> stretch_once(const std::vector<const float*>
     if (semitones != 0.0f) {
         stretch::stretch_set_pitch_semitones(engine.get(), semitones, 0.0f);
     }
-    Channels output(channels, std::vector<float>(std::max<std::uint64_t>(target_frames, 1)));
+    // Each channel's memory is first touched on a thread of its own.
+    Channels output(channels);
+    base::par::for_each(0, channels, [&](std::size_t c) {
+        output[c].resize(std::max<std::uint64_t>(target_frames, 1));
+    });
     std::vector<float*> outputs;
     for (std::vector<float>& channel : output) {
         outputs.push_back(channel.data());
