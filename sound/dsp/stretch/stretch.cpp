@@ -11,7 +11,6 @@ namespace dsp::stretch {
 
 struct Handle {
     Stretcher engine;
-    std::int32_t channels;
     // Where each channel of an interleaved call's input and output starts.
     std::vector<const float*> input_starts;
     std::vector<float*> output_starts;
@@ -57,8 +56,8 @@ Handle* stretch_create(std::int32_t channels, float sample_rate, std::uint32_t s
         return nullptr;
     }
     const auto count = static_cast<std::size_t>(std::max(channels, 0));
-    auto* handle = new Handle{Stretcher(seed), channels, std::vector<const float*>(count),
-                              std::vector<float*>(count)};
+    auto* handle =
+        new Handle{Stretcher(seed), std::vector<const float*>(count), std::vector<float*>(count)};
     handle->engine.configure(channels, seconds_of(sample_rate, BLOCK_SECONDS),
                              seconds_of(sample_rate, INTERVAL_SECONDS));
     return handle;

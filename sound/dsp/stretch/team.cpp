@@ -11,7 +11,7 @@
 namespace dsp::stretch {
 namespace {
 
-// About a tenth of a millisecond of asking: longer than the gaps between a
+// Some tens of microseconds of asking: longer than most gaps between a
 // block's jobs, far shorter than a scheduler's time slice.
 constexpr int SPINS_BEFORE_SLEEP = 2000;
 

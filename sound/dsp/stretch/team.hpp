@@ -30,8 +30,7 @@ public:
     // the helpers, and returns when all calls are done.
     template <typename Body>
     void run(std::size_t count, Body& body) {
-        run_job(
-            count, [](void* object, std::size_t i) { (*static_cast<Body*>(object))(i); }, &body);
+        run_job(count, call_of<Body>(), &body);
     }
 
     // The most parts `run_in_order` takes.
@@ -53,10 +52,10 @@ private:
         return [](void* object, std::size_t i) { (*static_cast<F*>(object))(i); };
     }
 
-    void run_job(std::size_t count, Call call, void* object, Call then = nullptr,
-                 void* then_object = nullptr);
     enum class End : std::uint8_t { Front, Back };
 
+    void run_job(std::size_t count, Call call, void* object, Call then = nullptr,
+                 void* then_object = nullptr);
     void publish(std::size_t count, Call call, void* object);
     void await_part(std::size_t part, std::uint64_t job);
     // The next part of `job` from one end; none once all are taken or the
