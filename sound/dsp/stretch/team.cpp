@@ -11,9 +11,11 @@
 namespace dsp::stretch {
 namespace {
 
-// Some tens of microseconds of asking: longer than most gaps between a
-// block's jobs, far shorter than a scheduler's time slice.
-constexpr int SPINS_BEFORE_SLEEP = 2000;
+// Some hundreds of microseconds of asking: longer than the gaps between a
+// block's jobs (the longest while the calling thread chains the bands, when
+// helpers that slept would then wake too late for the next job), far
+// shorter than a scheduler's time slice.
+constexpr int SPINS_BEFORE_SLEEP = 20000;
 
 // A ticket: the job's number in the high half, then the first part not
 // taken from the front and the one past the last not taken from the back.
