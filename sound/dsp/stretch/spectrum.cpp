@@ -15,7 +15,6 @@ namespace dsp::stretch {
 namespace {
 
 constexpr float TWO_PI = 6.2831855f;
-constexpr std::uint64_t FREQUENCY_PARTS = 8;
 
 // e^(i angle) for an angle of 0 to 2 by the Taylor series of its cosine and
 // sine, within 2e-6: a fraction of a band's rotation, taken for every band
@@ -61,13 +60,9 @@ Vec angle_of(ComplexLanes a) {
 
 }  // namespace
 
+// The previous input moves to its place in `finish_block`, after the
+// block's spectra are synthesised.
 void Stretcher::process_spectrum() {
-    const auto channels = static_cast<std::size_t>(channels_);
-    if (new_spectrum_) {
-        for (std::size_t c = 0; c < channels; ++c) {
-            rotate(c);
-        }
-    }
     if (mapped_frequencies_) {
         for (std::uint64_t pass = 0; pass < 3; ++pass) {
             smooth_energy(pass);
@@ -78,17 +73,33 @@ void Stretcher::process_spectrum() {
         build_identity_map();
     }
     tap_map(bin_map_.data(), bands_, {map_tap_low_.data(), map_tap_fraction_.data()});
+    for_parts(BAND_PARTS, [this](std::size_t part) { predict_time_part(part); });
+    predict_frequency();
+}
+
+std::size_t Stretcher::part_start(std::size_t part) const {
+    const auto bands = static_cast<std::size_t>(bands_);
+    return part >= BAND_PARTS ? bands : part * bands / BAND_PARTS / LANES * LANES;
+}
+
+// One part's bands of every channel: the previous output advanced by the
+// rotation (of a new spectrum), then predicted along time.
+void Stretcher::predict_time_part(std::size_t part) {
+    const std::size_t from = part_start(part);
+    const std::size_t to = part_start(part + 1);
+    MapTaps taps{map_tap_low_.data(), map_tap_fraction_.data()};
     if (new_spectrum_) {
-        build_read_turns();
+        build_read_turns(from, to);
+        taps.turn_re = map_turn_re_.data();
+        taps.turn_im = map_turn_im_.data();
     }
-    for (std::size_t c = 0; c < channels; ++c) {
-        predict_time(c);
-    }
-    for (std::uint64_t part = 0; part < FREQUENCY_PARTS; ++part) {
-        predict_frequency(part);
-    }
-    if (new_spectrum_) {
-        shift_input();
+    const BandRows rows = band_rows();
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+        if (new_spectrum_) {
+            rotate(c, from, to);
+        }
+        dsp::stretch::predict_time(rows, c, bin_map_.data(), taps, static_cast<std::int32_t>(from),
+                                   static_cast<std::int32_t>(to));
     }
 }
 
@@ -112,17 +123,16 @@ void Stretcher::build_rotations() {
     }
 }
 
-// Advances the previous output by each band centre's phase change over one
-// interval.
-void Stretcher::rotate(std::size_t channel) {
+// Advances the previous output of bands from..to by each band centre's
+// phase change over one interval.
+void Stretcher::rotate(std::size_t channel, std::size_t from, std::size_t to) {
     Complex* outputs = outputs_.data() + bands_at(channel);
-    const auto bands = static_cast<std::size_t>(bands_);
-    std::size_t b = 0;
-    for (; b + LANES <= bands; b += LANES) {
+    std::size_t b = from;
+    for (; b + LANES <= to; b += LANES) {
         const ComplexLanes turn{load(rotation_re_.data() + b), load(rotation_im_.data() + b)};
         store_lanes(outputs + b, load_lanes(outputs + b) * turn);
     }
-    for (; b < bands; ++b) {
+    for (; b < to; ++b) {
         outputs[b] = outputs[b] * Complex{rotation_re_[b], rotation_im_[b]};
     }
 }
@@ -132,14 +142,13 @@ void Stretcher::rotate(std::size_t channel) {
 // Turning the two bands first and reading between them would mix their
 // rotations with their magnitudes, and a tone moved by a fraction of a band
 // would come out a little off its frequency.
-void Stretcher::build_read_turns() {
-    const auto bands = static_cast<std::size_t>(bands_);
-    for (std::size_t b = 0; b < bands; ++b) {
+void Stretcher::build_read_turns(std::size_t from, std::size_t to) {
+    for (std::size_t b = from; b < to; ++b) {
         const Complex part = unit_turn(map_tap_fraction_[b] * rotation_delta_);
         map_turn_re_[b] = part.re;
         map_turn_im_[b] = part.im;
     }
-    for (std::size_t b = 0; b < bands; ++b) {
+    for (std::size_t b = from; b < to; ++b) {
         const std::int32_t low = map_tap_low_[b];
         const Complex base = low >= 0    ? Complex{rotation_re_[low], rotation_im_[low]}
                              : low == -1 ? rotation_below_
@@ -324,49 +333,49 @@ BandRows Stretcher::band_rows() {
             predicted_inputs_.data() + at};
 }
 
-// The previous output advanced by the phase change the input shows between
-// its last two analyses, normalised by the larger of this block's and the
-// previous block's predicted energy.
-void Stretcher::predict_time(std::size_t channel) {
-    MapTaps taps{map_tap_low_.data(), map_tap_fraction_.data()};
-    if (new_spectrum_) {
-        taps.turn_re = map_turn_re_.data();
-        taps.turn_im = map_turn_im_.data();
-    }
-    dsp::stretch::predict_time(band_rows(), channel, bin_map_.data(), taps, 0, bands_);
-}
-
 // Chains each band's phase from its neighbours (one and L bands away, below
 // already replaced, above still time-predicted) through the phase relation
 // the input shows over the same distance; the other channels keep their
 // input phase difference to the lead. Everything but the products with the
-// replaced bands below is gathered first, so the chain itself stays short.
-void Stretcher::predict_frequency(std::uint64_t part) {
-    const auto bands = static_cast<std::uint64_t>(bands_);
-    const auto from = static_cast<std::int32_t>(part * bands / FREQUENCY_PARTS);
-    const auto to = static_cast<std::int32_t>((part + 1) * bands / FREQUENCY_PARTS);
+// replaced bands below is gathered first, a part at a time (no part reads a
+// band the chain replaces, so later parts can be gathered while the chain
+// runs through earlier ones), so the chain itself stays short.
+void Stretcher::predict_frequency() {
     const float smoothing_bins =
         static_cast<float>(stft_.fft_size()) / static_cast<float>(interval_);
     Distances distances{static_cast<std::int32_t>(std::round(smoothing_bins)),
                         std::max(0.5f, time_factor_)};
-    // Draws come in band order, the downward one before the upward one.
     if (distances.tau > 2.0f) {
-        for (std::int32_t b = from; b < to; ++b) {
-            if (b > 0) {
-                down_draws_[b] = jitter();
-            }
-            if (b < bands_ - 1) {
-                up_draws_[b] = jitter();
-            }
-        }
-        distances.down_draws = down_draws_.data();
-        distances.up_draws = up_draws_.data();
+        draw_jitter(distances);
     }
     const BandRows rows = band_rows();
     const FrequencyTerms terms{leads_.data(), down_twists_.data(), long_down_twists_.data(),
                                up_terms_.data(), long_up_terms_.data()};
-    twist(rows, bin_map_.data(), distances, terms, from, to);
-    chain(rows, distances.long_step, terms, from, to);
+    const auto from = [this](std::size_t part) {
+        return static_cast<std::int32_t>(part_start(part));
+    };
+    for_parts_in_order(
+        BAND_PARTS,
+        [&](std::size_t part) {
+            twist(rows, bin_map_.data(), distances, terms, from(part), from(part + 1));
+        },
+        [&](std::size_t part) {
+            chain(rows, distances.long_step, terms, from(part), from(part + 1));
+        });
+}
+
+// Draws in band order, the downward one before the upward one.
+void Stretcher::draw_jitter(Distances& distances) {
+    for (std::int32_t b = 0; b < bands_; ++b) {
+        if (b > 0) {
+            down_draws_[b] = jitter();
+        }
+        if (b < bands_ - 1) {
+            up_draws_[b] = jitter();
+        }
+    }
+    distances.down_draws = down_draws_.data();
+    distances.up_draws = up_draws_.data();
 }
 
 void Stretcher::shift_input() {

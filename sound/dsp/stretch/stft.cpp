@@ -134,8 +134,16 @@ void Stft::configure(std::size_t input_channels, std::size_t output_channels, st
     analysis_window_.assign(block, 0.0f);
     synthesis_window_.assign(block, 0.0f);
     window_weights_.assign(block, 0.0f);
-    time_buffer_.assign(fft_size_, 0.0f);
-    fft_.resize(fft_size_);
+    workspaces_.clear();
+    set_workspaces(1);
+}
+
+void Stft::set_workspaces(std::size_t count) {
+    workspaces_.resize(count);
+    for (Workspace& workspace : workspaces_) {
+        workspace.fft.resize(fft_size_);
+        workspace.time.assign(fft_size_, 0.0f);
+    }
 }
 
 void Stft::set_interval(std::size_t interval) {
@@ -179,13 +187,15 @@ void Stft::advance_input(std::size_t count) {
     input_position_ = (input_position_ + count) % ring_length_;
 }
 
-void Stft::analyse(std::size_t channel, std::size_t offset, std::span<Complex> spectrum) {
+void Stft::analyse(std::size_t channel, std::size_t offset, std::span<Complex> spectrum,
+                   std::size_t workspace) {
     const float* ring = input_ring_.data() + channel * ring_length_;
     const std::size_t start = (input_position_ + 2 * ring_length_ - block_ - offset) % ring_length_;
     const std::size_t a = analysis_offset_;
     const std::size_t n = fft_size_;
     const float* window = analysis_window_.data();
-    float* time = time_buffer_.data();
+    Workspace& space = workspaces_[workspace];
+    float* time = space.time.data();
     // The block's sample a lands at time 0; the part before it wraps to the
     // end negated, as the half-bin transform is anti-periodic in N.
     for_ring_runs(start, ring_length_, 0, a, [&](std::size_t j, std::size_t at, std::size_t count) {
@@ -196,19 +206,21 @@ void Stft::analyse(std::size_t channel, std::size_t offset, std::span<Complex> s
                       products(time + j - a, window + j, ring + at, count);
                   });
     std::fill(time + (block_ - a), time + (n - a), 0.0f);
-    fft_.forward(time, spectrum.data());
+    space.fft.forward(time, spectrum.data());
 }
 
-void Stft::synthesise(std::size_t channel, std::span<const Complex> spectrum) {
+void Stft::synthesise(std::size_t channel, std::span<const Complex> spectrum,
+                      std::size_t workspace) {
     if (channel == 0) {
         add_window_weights();
     }
-    fft_.inverse(spectrum.data(), time_buffer_.data());
+    Workspace& space = workspaces_[workspace];
+    space.fft.inverse(spectrum.data(), space.time.data());
     float* ring = output_ring_.data() + channel * block_;
     const std::size_t s = synthesis_offset_;
     const std::size_t n = fft_size_;
     const float* window = synthesis_window_.data();
-    const float* time = time_buffer_.data();
+    const float* time = space.time.data();
     for_ring_runs(output_position_, block_, 0, s,
                   [&](std::size_t j, std::size_t at, std::size_t count) {
                       add_negated_products(ring + at, window + j, time + n - s + j, count);
@@ -231,23 +243,24 @@ void Stft::read_output(std::size_t channel, std::size_t offset,
     }
 }
 
-void Stft::take_output(float* frames, std::size_t count) {
+void Stft::take_output(const ChannelSamples<float>& frames, std::size_t first, std::size_t count) {
     const std::size_t channels = output_channels_;
+    const std::size_t step = frames.step;
     for_ring_runs(output_position_, block_, 0, count,
                   [&](std::size_t j, std::size_t at, std::size_t run) {
                       const float* sums = window_sum_.data() + at;
                       for (std::size_t c = 0; c < channels; ++c) {
                           float* ring = output_ring_.data() + c * block_ + at;
-                          float* out = frames + j * channels + c;
+                          float* out = &frames.at(first + j, c);
                           std::size_t k = 0;
                           for (; k + LANES <= run; k += LANES) {
                               const Vec v = load(ring + k) / load(sums + k);
                               for (std::size_t l = 0; l < LANES; ++l) {
-                                  out[(k + l) * channels] = v[l];
+                                  out[(k + l) * step] = v[l];
                               }
                           }
                           for (; k < run; ++k) {
-                              out[k * channels] = ring[k] / sums[k];
+                              out[k * step] = ring[k] / sums[k];
                           }
                           std::fill_n(ring, run, 0.0f);
                       }

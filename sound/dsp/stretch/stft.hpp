@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "sound/dsp/stretch/channel_samples.hpp"
 #include "sound/dsp/stretch/complex.hpp"
 #include "sound/dsp/stretch/fft.hpp"
 
@@ -19,9 +20,13 @@ namespace dsp::stretch {
 // Bin k of a spectrum stands for (k + 0.5) / fft_size cycles per sample.
 class Stft {
 public:
-    // Sizes every table; `set_interval` and `reset` follow.
+    // Sizes every table, with one workspace; `set_interval` and `reset`
+    // follow.
     void configure(std::size_t input_channels, std::size_t output_channels, std::size_t block,
                    std::size_t extra_history);
+    // Transforms that run at the same time each take a workspace of their
+    // own: `count` of them, numbered from 0.
+    void set_workspaces(std::size_t count);
     // The hop between blocks; installs the power-normalised Kaiser window.
     void set_interval(std::size_t interval);
     // Clears rings and spectra and seeds the window sum with `weight` times
@@ -35,15 +40,17 @@ public:
     // The spectrum (`bands()` bins) of the channel's block that ends
     // `offset` samples before the write position, written where the caller
     // keeps it.
-    void analyse(std::size_t channel, std::size_t offset, std::span<Complex> spectrum);
+    void analyse(std::size_t channel, std::size_t offset, std::span<Complex> spectrum,
+                 std::size_t workspace = 0);
     // Overlap-adds the channel's spectrum, transformed back, at the output
     // position; channel 0 also adds the block's window weights.
-    void synthesise(std::size_t channel, std::span<const Complex> spectrum);
+    void synthesise(std::size_t channel, std::span<const Complex> spectrum,
+                    std::size_t workspace = 0);
     // destination[j] = output ring / window sum at output position + offset + j.
     void read_output(std::size_t channel, std::size_t offset, std::span<float> destination) const;
-    // read_output of every channel into interleaved frames (frame j at
-    // frames[j * output channels]), then advance_output by count.
-    void take_output(float* frames, std::size_t count);
+    // read_output of every channel into frames first..first + count of
+    // `frames`, then advance_output by count.
+    void take_output(const ChannelSamples<float>& frames, std::size_t first, std::size_t count);
     void advance_output(std::size_t count);
     // Lifts the window sum of a tail that will receive no more blocks, so no
     // position is divided by much less than the largest sum before it.
@@ -60,9 +67,15 @@ public:
     static std::size_t fft_size_for(std::size_t block);
 
 private:
+    // A transform and the time samples it reads or writes.
+    struct Workspace {
+        HalfBinRealFft fft;
+        std::vector<float> time;
+    };
+
     void add_window_weights();
 
-    HalfBinRealFft fft_;
+    std::vector<Workspace> workspaces_;
     std::uint64_t input_position_ = 0;
     std::vector<float> input_ring_;
     std::uint64_t output_position_ = 0;
@@ -82,7 +95,6 @@ private:
     std::vector<float> window_weights_;
     std::uint64_t analysis_offset_ = 0;
     std::uint64_t synthesis_offset_ = 0;
-    std::vector<float> time_buffer_;
 };
 
 }  // namespace dsp::stretch

@@ -20,12 +20,22 @@ Handle* stretch_create(std::int32_t channels, float sample_rate);
 Handle* stretch_create(std::int32_t channels, float sample_rate, std::uint32_t seed);
 // Accepts a null handle.
 void stretch_destroy(Handle* handle);
+// From now on the engine spreads each block's independent parts over
+// helper threads of its own, with the same results: for offline stretches
+// only, as its calls then wait for the helpers, and only from a thread that
+// flushes subnormals.
+void stretch_spread_over_threads(Handle* handle);
 
 // The whole input at once. True: the output holds output_frames frames
 // aligned with the input's start. False (the output is not touched): the
 // output is shorter than twice the output latency.
 bool stretch_process_all(Handle* handle, const float* input, std::int32_t input_frames,
                          float* output, std::int32_t output_frames);
+// The same over channels kept apart: inputs[c] and outputs[c] are channel
+// c's samples.
+bool stretch_process_all_channels(Handle* handle, const float* const* inputs,
+                                  std::int32_t input_frames, float* const* outputs,
+                                  std::int32_t output_frames);
 // Streaming: the live pitch shifter passes equal input and output counts
 // and reports input + output latency as its own.
 void stretch_process(Handle* handle, const float* input, std::int32_t input_frames, float* output,

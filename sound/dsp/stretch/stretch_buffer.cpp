@@ -1,10 +1,12 @@
 #include "sound/dsp/stretch/stretch_buffer.hpp"
 
 #include "base/expected.hpp"
+#include "base/par.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "sound/dsp/float_mode.hpp"
@@ -55,30 +57,52 @@ std::vector<std::uint64_t> stage_lengths(std::uint64_t frames, std::uint64_t tar
     return lengths;
 }
 
-// One engine's stretch of `input` (interleaved) to `target_frames`.
-std::expected<std::vector<float>, AudioError> stretch_once(std::span<const float> input,
-                                                           std::size_t channels, float rate,
-                                                           std::uint64_t target_frames,
-                                                           float semitones,
-                                                           std::optional<std::uint32_t> seed) {
+using Channels = AudioBuffer::Channels;
+
+// One engine's stretch of the channels of `frames` frames at `inputs` to
+// `target_frames`.
+std::expected<Channels, AudioError> stretch_once(const std::vector<const float*>& inputs,
+                                                 std::uint64_t frames, float rate,
+                                                 std::uint64_t target_frames, float semitones,
+                                                 std::optional<std::uint32_t> seed) {
+    const std::size_t channels = inputs.size();
     const stretch::UniqueHandle engine =
         make_engine(static_cast<std::int32_t>(channels), rate, seed);
     if (!engine) {
         return std::unexpected(AudioError::invalid("sample rate too low to stretch"));
     }
+    stretch::stretch_spread_over_threads(engine.get());
     // A NaN pitch is not 0 and is applied as it is.
     if (semitones != 0.0f) {
         stretch::stretch_set_pitch_semitones(engine.get(), semitones, 0.0f);
     }
-    std::vector<float> output(channels * std::max<std::uint64_t>(target_frames, 1), 0.0f);
-    const bool done = stretch::stretch_process_all(
-        engine.get(), input.data(), static_cast<std::int32_t>(input.size() / channels),
-        output.data(), static_cast<std::int32_t>(output.size() / channels));
+    // Each channel's memory is first touched on a thread of its own.
+    Channels output(channels);
+    base::par::for_each(0, channels, [&](std::size_t c) {
+        output[c].resize(std::max<std::uint64_t>(target_frames, 1));
+    });
+    std::vector<float*> outputs;
+    for (std::vector<float>& channel : output) {
+        outputs.push_back(channel.data());
+    }
+    const bool done = stretch::stretch_process_all_channels(
+        engine.get(), inputs.data(), static_cast<std::int32_t>(frames), outputs.data(),
+        static_cast<std::int32_t>(output.front().size()));
     if (!done) {
         return std::unexpected(AudioError::invalid("audio too short to stretch"));
     }
-    output.resize(channels * target_frames);
+    for (std::vector<float>& channel : output) {
+        channel.resize(target_frames);
+    }
     return output;
+}
+
+std::vector<const float*> starts_of(const Channels& channels) {
+    std::vector<const float*> starts;
+    for (const std::vector<float>& channel : channels) {
+        starts.push_back(channel.data());
+    }
+    return starts;
 }
 
 // Twice the output latency of an engine at `rate`: the shortest output it
@@ -102,8 +126,7 @@ enum class End : std::uint8_t { Start, Finish };
 // The lag, between 10 and 60 ms, over which the audio at one end best
 // repeats itself (the largest correlation of the window at the end with the
 // window one lag inside, over all channels); 0 when the audio is too short.
-std::uint64_t repeat_lag(std::span<const float> samples, std::size_t channels, std::uint64_t frames,
-                         float rate, End end) {
+std::uint64_t repeat_lag(const Channels& samples, std::uint64_t frames, float rate, End end) {
     const auto shortest = static_cast<std::uint64_t>(0.01 * rate);
     const std::uint64_t window =
         std::min<std::uint64_t>(frames / 2, static_cast<std::uint64_t>(0.05 * rate));
@@ -112,7 +135,7 @@ std::uint64_t repeat_lag(std::span<const float> samples, std::size_t channels, s
     // Frame `i` counted from the end in question, inwards.
     const auto at = [&](std::uint64_t i, std::size_t c) {
         const std::uint64_t frame = end == End::Start ? i : frames - 1 - i;
-        return static_cast<double>(samples[channels * frame + c]);
+        return static_cast<double>(samples[c][frame]);
     };
     std::uint64_t best = 0;
     double best_score = -2.0;
@@ -121,7 +144,7 @@ std::uint64_t repeat_lag(std::span<const float> samples, std::size_t channels, s
         double near = 0.0;
         double far = 0.0;
         for (std::uint64_t i = 0; i < window; ++i) {
-            for (std::size_t c = 0; c < channels; ++c) {
+            for (std::size_t c = 0; c < samples.size(); ++c) {
                 const double a = at(i, c);
                 const double b = at(i + lag, c);
                 cross += a * b;
@@ -138,37 +161,36 @@ std::uint64_t repeat_lag(std::span<const float> samples, std::size_t channels, s
     return best;
 }
 
-// Continues the interleaved `samples` beyond each end by repeating the lag
-// at that end over which they best repeat themselves, for two blocks, so
-// that a steady sound goes on steadily past the ends.
-Edges continue_edges(std::vector<float>& samples, std::size_t channels, std::uint64_t frames,
-                     std::uint64_t target_frames, float rate) {
-    const std::uint64_t start_lag = repeat_lag(samples, channels, frames, rate, End::Start);
-    const std::uint64_t finish_lag = repeat_lag(samples, channels, frames, rate, End::Finish);
+// The channels continued beyond each end by repeating the lag at that end
+// over which they best repeat themselves, for two blocks, so that a steady
+// sound goes on steadily past the ends; and how that changes the stretch.
+std::pair<Channels, Edges> continue_edges(const Channels& samples, std::uint64_t frames,
+                                          std::uint64_t target_frames, float rate) {
+    const std::uint64_t start_lag = repeat_lag(samples, frames, rate, End::Start);
+    const std::uint64_t finish_lag = repeat_lag(samples, frames, rate, End::Finish);
     if (start_lag == 0 || finish_lag == 0) {
-        return {frames, target_frames, 0};
+        return {samples, {frames, target_frames, 0}};
     }
     const auto lead = static_cast<std::uint64_t>(2.0 * BLOCK_SECONDS * rate);
-    std::vector<float> padded;
-    padded.reserve(channels * (frames + 2 * lead));
-    const auto frame = [&](std::uint64_t at) {
-        const auto from = samples.begin() + static_cast<std::ptrdiff_t>(channels * at);
-        padded.insert(padded.end(), from, from + static_cast<std::ptrdiff_t>(channels));
-    };
-    // Frame -i before the start is frame (k * lag - i), k the least that
-    // makes it one of the audio's own.
-    for (std::uint64_t i = lead; i >= 1; --i) {
-        frame((start_lag - i % start_lag) % start_lag);
+    Channels padded(samples.size());
+    for (std::size_t c = 0; c < samples.size(); ++c) {
+        const std::vector<float>& channel = samples[c];
+        std::vector<float>& out = padded[c];
+        out.reserve(frames + 2 * lead);
+        // Frame -i before the start is frame (k * lag - i), k the least that
+        // makes it one of the audio's own.
+        for (std::uint64_t i = lead; i >= 1; --i) {
+            out.push_back(channel[(start_lag - i % start_lag) % start_lag]);
+        }
+        out.insert(out.end(), channel.begin(), channel.end());
+        for (std::uint64_t i = 1; i <= lead; ++i) {
+            out.push_back(channel[frames - 1 - (finish_lag - i % finish_lag) % finish_lag]);
+        }
     }
-    padded.insert(padded.end(), samples.begin(), samples.end());
-    for (std::uint64_t i = 1; i <= lead; ++i) {
-        frame(frames - 1 - (finish_lag - i % finish_lag) % finish_lag);
-    }
-    samples = std::move(padded);
     const auto target_lead = static_cast<std::uint64_t>(
         std::llround(static_cast<double>(lead) * static_cast<double>(target_frames) /
                      static_cast<double>(frames)));
-    return {frames + 2 * lead, target_frames + 2 * target_lead, target_lead};
+    return {std::move(padded), {frames + 2 * lead, target_frames + 2 * target_lead, target_lead}};
 }
 
 }  // namespace
@@ -176,41 +198,45 @@ Edges continue_edges(std::vector<float>& samples, std::size_t channels, std::uin
 std::expected<AudioBuffer, AudioError> stretch_buffer(const AudioBuffer& buffer,
                                                       std::uint64_t target_frames, float semitones,
                                                       std::optional<std::uint32_t> seed) {
-    const std::size_t channels = buffer.channel_count();
-    if (channels == 0) {
+    if (buffer.channel_count() == 0) {
         return AudioBuffer::create(buffer.sample_rate(), {});
     }
     if (buffer.frames() >= ENGINE_FRAME_LIMIT || target_frames >= ENGINE_FRAME_LIMIT) {
         return std::unexpected(AudioError::limit("audio too long to stretch"));
     }
     if (buffer.frames() == 0) {
-        return AudioBuffer::silent(buffer.sample_rate(), channels, target_frames);
+        return AudioBuffer::silent(buffer.sample_rate(), buffer.channel_count(), target_frames);
     }
 
     const auto rate = static_cast<float>(buffer.sample_rate());
     const SubnormalsFlushed flushed;
     const std::uint64_t shortest = shortest_output(rate);
-    std::vector<float> samples = buffer.interleave();
+    const Channels& channels = buffer.channels();
     if (stage_lengths(buffer.frames(), target_frames, shortest).size() == 1) {
-        return AudioBuffer::from_interleaved(
-            buffer.sample_rate(), channels,
-            VANTRO_TRY(stretch_once(samples, channels, rate, target_frames, semitones, seed)));
+        return AudioBuffer::create(buffer.sample_rate(),
+                                   VANTRO_TRY(stretch_once(starts_of(channels), buffer.frames(),
+                                                           rate, target_frames, semitones, seed)));
     }
     // Each stage fades its output in and out over about a block, and the
     // later stages stretch those fades with the sound: the first stage's
     // would last most of a second at ten times. The audio is continued
     // beyond its ends, so the fades fall on audio that is cut away.
-    const Edges edges = continue_edges(samples, channels, buffer.frames(), target_frames, rate);
+    auto [samples, edges] = continue_edges(channels, buffer.frames(), target_frames, rate);
     // The pitch moves in the first stage, the shortest.
     float stage_semitones = semitones;
+    std::uint64_t frames = edges.frames;
     for (const std::uint64_t length : stage_lengths(edges.frames, edges.target_frames, shortest)) {
-        samples = VANTRO_TRY(stretch_once(samples, channels, rate, length, stage_semitones, seed));
+        samples = VANTRO_TRY(
+            stretch_once(starts_of(samples), frames, rate, length, stage_semitones, seed));
+        frames = length;
         stage_semitones = 0.0f;
     }
-    const auto kept = std::span<const float>(samples).subspan(channels * edges.target_lead,
-                                                              channels * target_frames);
-    return AudioBuffer::from_interleaved(buffer.sample_rate(), channels,
-                                         std::vector<float>(kept.begin(), kept.end()));
+    for (std::vector<float>& channel : samples) {
+        const auto kept = channel.begin() + static_cast<std::ptrdiff_t>(edges.target_lead);
+        channel.erase(channel.begin(), kept);
+        channel.resize(target_frames);
+    }
+    return AudioBuffer::create(buffer.sample_rate(), std::move(samples));
 }
 
 }  // namespace dsp

@@ -10,6 +10,10 @@ namespace {
 
 constexpr float SILENCE_THRESHOLD = 1e-15f;
 constexpr float START_WEIGHT = 0.1f;
+// Threads that help the calling one with a block's parts. A block's largest
+// jobs come in eight parts; past four threads the gaps between jobs, where
+// one thread chains the bands, outweigh what more would save.
+constexpr std::size_t TEAM_HELPERS = 3;
 
 std::int32_t rounded_offset(float value) {
     const float rounded = std::round(value);
@@ -108,7 +112,8 @@ void Stretcher::copy_input(CopyCursor& cursor, std::int64_t to_index) {
     cursor.copied = to_index;
 }
 
-void Stretcher::process(const InputView& input, float* output, std::int32_t output_frames) {
+void Stretcher::process(const InputView& input, const ChannelSamples<float>& output,
+                        std::int32_t output_frames) {
     if (is_silent(input)) {
         if (silence_count_ >= 2 * static_cast<std::uint64_t>(block_)) {
             bypass(input, output, output_frames);
@@ -121,7 +126,6 @@ void Stretcher::process(const InputView& input, float* output, std::int32_t outp
     }
 
     CopyCursor cursor{input};
-    const auto channels = static_cast<std::size_t>(channels_);
     const auto interval = static_cast<std::uint64_t>(interval_);
     // Output samples are read and retired a run at a time between block
     // starts, as the block's work goes in before its first sample.
@@ -131,8 +135,7 @@ void Stretcher::process(const InputView& input, float* output, std::int32_t outp
         }
         const auto run = static_cast<std::int32_t>(std::min<std::uint64_t>(
             static_cast<std::uint64_t>(output_frames - i), interval - samples_since_block_));
-        stft_.take_output(output + static_cast<std::size_t>(i) * channels,
-                          static_cast<std::size_t>(run));
+        stft_.take_output(output, static_cast<std::size_t>(i), static_cast<std::size_t>(run));
         samples_since_block_ += static_cast<std::uint64_t>(run);
         i += run;
     }
@@ -160,16 +163,16 @@ bool Stretcher::is_silent(const InputView& input) const {
 
 // Long silence passes straight through; the first bypass of a run forgets
 // the phases, so sound after it starts a fresh block.
-void Stretcher::bypass(const InputView& input, float* output, std::int32_t output_frames) {
+void Stretcher::bypass(const InputView& input, const ChannelSamples<float>& output,
+                       std::int32_t output_frames) {
     if (silence_first_) {
         silence_first_ = false;
         clear_block_state();
         zero_band_states();
     }
-    const auto channels = static_cast<std::size_t>(channels_);
     for (std::int32_t f = 0; f < output_frames; ++f) {
         for (std::int32_t c = 0; c < channels_; ++c) {
-            output[static_cast<std::size_t>(f) * channels + static_cast<std::size_t>(c)] =
+            output.at(static_cast<std::size_t>(f), static_cast<std::size_t>(c)) =
                 input.frames < 1 ? 0.0f : input.sample(f % input.frames, c);
         }
     }
@@ -200,57 +203,83 @@ void Stretcher::start_block(CopyCursor& cursor, std::int32_t output_index,
     did_seek_ = false;
 
     if (new_spectrum_) {
-        if (reanalyse_previous_) {
-            analyse_into(previous_inputs_, static_cast<std::size_t>(interval_));
-        }
-        analyse_into(inputs_, 0);
+        analyse_inputs();
     }
     process_spectrum();
-    synthesise_outputs();
+    finish_block();
 }
 
-// Every channel's input spectrum, analysed `back` samples before the newest
-// input, into the channel's row of the band array.
-void Stretcher::analyse_into(std::vector<Complex>& field, std::size_t back) {
+// Every channel's input spectrum into its row of the band arrays, and when
+// the previous input is analysed again, that one too (an interval before
+// the newest input).
+void Stretcher::analyse_inputs() {
+    const auto channels = static_cast<std::size_t>(channels_);
     const auto bands = static_cast<std::size_t>(bands_);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
-        stft_.analyse(c, back, std::span(field).subspan(bands_at(c), bands));
-    }
+    const std::size_t first = reanalyse_previous_ ? 0 : channels;
+    for_parts(2 * channels - first, [&](std::size_t part) {
+        const std::size_t index = first + part;
+        const std::size_t c = index % channels;
+        const bool previous = index < channels;
+        std::vector<Complex>& field = previous ? previous_inputs_ : inputs_;
+        stft_.analyse(c, previous ? static_cast<std::size_t>(interval_) : 0,
+                      std::span(field).subspan(bands_at(c), bands), workspace_of(index));
+    });
 }
 
-void Stretcher::synthesise_outputs() {
+// Every channel's output spectrum overlap-added into the output, and the
+// newest input kept as the previous one of a new spectrum.
+void Stretcher::finish_block() {
+    const auto channels = static_cast<std::size_t>(channels_);
     const auto bands = static_cast<std::size_t>(bands_);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
-        stft_.synthesise(c, std::span(outputs_).subspan(bands_at(c), bands));
-    }
+    for_parts(channels + (new_spectrum_ ? 1 : 0), [&](std::size_t part) {
+        if (part < channels) {
+            stft_.synthesise(part, std::span(outputs_).subspan(bands_at(part), bands),
+                             workspace_of(part));
+        } else {
+            shift_input();
+        }
+    });
 }
 
-bool Stretcher::process_all(const float* input, std::int32_t input_frames, float* output,
-                            std::int32_t output_frames) {
+void Stretcher::set_spread(Spread spread) {
+    const auto channels = static_cast<std::size_t>(channels_);
+    team_.reset();
+    if (spread == Spread::Team) {
+        team_ = std::make_unique<Team>(TEAM_HELPERS);
+    }
+    stft_.set_workspaces(team_ ? 2 * channels : 1);
+}
+
+bool Stretcher::process_all(const ChannelSamples<const float>& input, std::int32_t input_frames,
+                            const ChannelSamples<float>& output, std::int32_t output_frames) {
     const auto latency = static_cast<std::int32_t>(output_latency());
     if (output_frames < 2 * latency) {
         return false;
     }
     const auto lead_in = static_cast<std::int32_t>(input_latency());
     const float rate = static_cast<float>(input_frames) / static_cast<float>(output_frames);
-    const InputView whole{input, input_frames, input_frames, channels_, 0};
+    const InputView whole{input, input_frames, input_frames, 0};
     seek_input(whole, lead_in, static_cast<double>(rate));
     // The view keeps the input's length, so its last frames are zeros past
     // the end and the ratio of the call is the ratio asked for.
-    process(InputView{input, input_frames, input_frames, channels_, lead_in}, output,
-            output_frames);
+    process(InputView{input, input_frames, input_frames, lead_in}, output, output_frames);
 
-    const auto channels = static_cast<std::size_t>(channels_);
     const auto l = static_cast<std::size_t>(latency);
     const auto frames = static_cast<std::size_t>(output_frames);
-    // Output before the start mirrors back over it, negated.
-    for (std::size_t c = 0; c < channels; ++c) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+        // Output before the start mirrors back over it, negated.
         for (std::size_t j = 0; j < std::min(l, frames - l); ++j) {
-            output[(l + j) * channels + c] -= output[(l - 1 - j) * channels + c];
+            output.at(l + j, c) -= output.at(l - 1 - j, c);
+        }
+        if (output.step == 1) {
+            std::copy(output.starts[c] + l, output.starts[c] + frames, output.starts[c]);
+        } else {
+            for (std::size_t j = 0; j + l < frames; ++j) {
+                output.at(j, c) = output.at(j + l, c);
+            }
         }
     }
-    std::memmove(output, output + l * channels, (frames - l) * channels * sizeof(float));
-    finish_tail(output + (frames - l) * channels, latency);
+    finish_tail(output, frames - l, latency);
     return true;
 }
 
@@ -280,7 +309,8 @@ void Stretcher::seek_input(const InputView& input, std::int32_t length, double r
 
 // The last frames take what the output ring still holds; the part of the
 // ring beyond them mirrors back, negated, as at the start.
-void Stretcher::finish_tail(float* output, std::int32_t frames) {
+void Stretcher::finish_tail(const ChannelSamples<float>& output, std::size_t first,
+                            std::int32_t frames) {
     stft_.settle_window_sum(1.0f, 0);
     const auto n = static_cast<std::size_t>(frames);
     const auto block = static_cast<std::size_t>(block_);
@@ -291,12 +321,12 @@ void Stretcher::finish_tail(float* output, std::int32_t frames) {
         const std::span<float> head(scratch_.data(), plain);
         stft_.read_output(c, 0, head);
         for (std::size_t j = 0; j < plain; ++j) {
-            output[j * channels + c] = head[j];
+            output.at(first + j, c) = head[j];
         }
         const std::span<float> tail(scratch_.data(), folded);
         stft_.read_output(c, plain, tail);
         for (std::size_t j = 0; j < folded; ++j) {
-            output[(n - 1 - j) * channels + c] -= tail[j];
+            output.at(first + n - 1 - j, c) -= tail[j];
         }
     }
     stft_.reset(START_WEIGHT);

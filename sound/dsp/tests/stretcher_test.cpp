@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/allocation_counter.hpp"
+#include "sound/dsp/float_mode.hpp"
 #include "sound/dsp/stretch/stretch.hpp"
 #include "sound/dsp/tests/signals.hpp"
 
@@ -37,10 +38,15 @@ double rms_difference(std::span<const float> a, std::span<const float> b) {
     return std::sqrt(sum / static_cast<double>(a.size()));
 }
 
+enum class Threads : std::uint8_t { Calling, Spread };
+
 std::vector<float> process_all(std::int32_t channels, float rate, const std::vector<float>& input,
                                std::int32_t output_frames, std::uint32_t seed,
-                               float semitones = 0.0f) {
+                               float semitones = 0.0f, Threads threads = Threads::Calling) {
     const UniqueHandle engine(stretch_create(channels, rate, seed));
+    if (threads == Threads::Spread) {
+        stretch_spread_over_threads(engine.get());
+    }
     if (semitones != 0.0f) {
         stretch_set_pitch_semitones(engine.get(), semitones, 0.0f);
     }
@@ -49,6 +55,14 @@ std::vector<float> process_all(std::int32_t channels, float rate, const std::vec
                                     static_cast<std::int32_t>(input.size()) / channels,
                                     output.data(), output_frames));
     return output;
+}
+
+// One call of a one-channel engine over the whole input.
+void process_mono(Stretcher& engine, const std::vector<float>& input, std::vector<float>& output) {
+    const float* inputs[] = {input.data()};
+    float* outputs[] = {output.data()};
+    const auto frames = static_cast<std::int32_t>(input.size());
+    engine.process({{inputs, 1}, frames, frames, 0}, {outputs, 1}, frames);
 }
 
 struct RateCase {
@@ -142,6 +156,29 @@ TEST(Stretcher, OnlyTimeFactorsAboveTwoDrawRandomNumbers) {
     const std::vector<float> jittered = process_all(2, 48000.0f, input, 12000, 1);
     EXPECT_NE(jittered, process_all(2, 48000.0f, input, 12000, 2));
     EXPECT_EQ(jittered, process_all(2, 48000.0f, input, 12000, 1));
+}
+
+// Spread over the helper threads, every part of a block writes its own
+// bands and transforms: any part that raced another, or shared a
+// transform's workspace, would change bits somewhere in a few hundred
+// blocks of changing sound, stretched, squeezed, jittered or shifted.
+TEST(Stretcher, HelperThreadsGiveTheCallingThreadsBits) {
+    const dsp::SubnormalsFlushed flushed;
+    std::vector<float> input = dsp::testing::noise(3 * 48000, 5, 0.2f);
+    const std::vector<float> tones = dsp::testing::sum_of_tones_and_noise(3 * 48000, 48000.0);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] += tones[i / 2 + (i % 2) * (tones.size() / 2)];
+    }
+    struct Case {
+        std::int32_t output_frames;
+        float semitones;
+    };
+    for (const Case& c : {Case{60000, 0.0f}, Case{48000, 0.0f}, Case{90000, 0.0f},
+                          Case{300000, 0.0f}, Case{72000, -4.0f}}) {
+        EXPECT_EQ(process_all(2, 48000.0f, input, c.output_frames, 3, c.semitones),
+                  process_all(2, 48000.0f, input, c.output_frames, 3, c.semitones, Threads::Spread))
+            << c.output_frames << " frames, " << c.semitones << " semitones";
+    }
 }
 
 TEST(Stretcher, IdenticalChannelsStayIdentical) {
@@ -252,7 +289,7 @@ TEST(Stretcher, OctaveUpMovesThePeakAndMapsTheBandsBelowWithItsOffset) {
     Stretcher engine(1);
     engine.configure(1, 960, 240);
     engine.set_pitch_factor(2.0f, 0.0f);
-    engine.process({input.data(), 2400, 2400, 1}, output.data(), 2400);
+    process_mono(engine, input, output);
 
     const auto peaks = engine.peaks();
     const auto tone_peak = std::ranges::find_if(
@@ -277,7 +314,7 @@ TEST(Stretcher, PeaksLieAtTheirTonesBand) {
         Stretcher engine(1);
         engine.configure(1, 960, 240);
         engine.set_pitch_factor(0.5f, 0.0f);
-        engine.process({input.data(), 2400, 2400, 1}, output.data(), 2400);
+        process_mono(engine, input, output);
         // The tone and its partial at 1.5 times its frequency.
         for (const double tone_band : {band, 1.5 * (band + 0.5) - 0.5}) {
             const auto peaks = engine.peaks();
@@ -296,7 +333,7 @@ TEST(Stretcher, SilenceLeavesTheBandMapIdentityForAnyPitch) {
     Stretcher engine(1);
     engine.configure(1, 960, 240);
     engine.set_pitch_factor(1.5f, 0.0f);
-    engine.process({input.data(), 480, 480, 1}, output.data(), 480);
+    process_mono(engine, input, output);
     EXPECT_TRUE(engine.peaks().empty());
     for (std::size_t b = 0; b < engine.bin_map().size(); ++b) {
         ASSERT_EQ(engine.bin_map()[b].input_bin, static_cast<float>(b));
