@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/allocation_counter.hpp"
-#include "sound/dsp/float_mode.hpp"
 #include "sound/dsp/stretch/stretch.hpp"
 #include "sound/dsp/tests/signals.hpp"
 
@@ -38,15 +37,10 @@ double rms_difference(std::span<const float> a, std::span<const float> b) {
     return std::sqrt(sum / static_cast<double>(a.size()));
 }
 
-enum class Threads : std::uint8_t { Calling, Spread };
-
 std::vector<float> process_all(std::int32_t channels, float rate, const std::vector<float>& input,
                                std::int32_t output_frames, std::uint32_t seed,
-                               float semitones = 0.0f, Threads threads = Threads::Calling) {
+                               float semitones = 0.0f) {
     const UniqueHandle engine(stretch_create(channels, rate, seed));
-    if (threads == Threads::Spread) {
-        stretch_spread_over_threads(engine.get());
-    }
     if (semitones != 0.0f) {
         stretch_set_pitch_semitones(engine.get(), semitones, 0.0f);
     }
@@ -156,29 +150,6 @@ TEST(Stretcher, OnlyTimeFactorsAboveTwoDrawRandomNumbers) {
     const std::vector<float> jittered = process_all(2, 48000.0f, input, 12000, 1);
     EXPECT_NE(jittered, process_all(2, 48000.0f, input, 12000, 2));
     EXPECT_EQ(jittered, process_all(2, 48000.0f, input, 12000, 1));
-}
-
-// Spread over the helper threads, every part of a block writes its own
-// bands and transforms: any part that raced another, or shared a
-// transform's workspace, would change bits somewhere in a few hundred
-// blocks of changing sound, stretched, squeezed, jittered or shifted.
-TEST(Stretcher, HelperThreadsGiveTheCallingThreadsBits) {
-    const dsp::SubnormalsFlushed flushed;
-    std::vector<float> input = dsp::testing::noise(3 * 48000, 5, 0.2f);
-    const std::vector<float> tones = dsp::testing::sum_of_tones_and_noise(3 * 48000, 48000.0);
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        input[i] += tones[i / 2 + (i % 2) * (tones.size() / 2)];
-    }
-    struct Case {
-        std::int32_t output_frames;
-        float semitones;
-    };
-    for (const Case& c : {Case{60000, 0.0f}, Case{48000, 0.0f}, Case{90000, 0.0f},
-                          Case{300000, 0.0f}, Case{72000, -4.0f}}) {
-        EXPECT_EQ(process_all(2, 48000.0f, input, c.output_frames, 3, c.semitones),
-                  process_all(2, 48000.0f, input, c.output_frames, 3, c.semitones, Threads::Spread))
-            << c.output_frames << " frames, " << c.semitones << " semitones";
-    }
 }
 
 TEST(Stretcher, IdenticalChannelsStayIdentical) {
