@@ -221,14 +221,14 @@ public:
         return true;
     }
 
-    // Read through rather than sought past: what is skipped comes in short
-    // pieces (a vocabulary's tokens), and every seek would cost a system
-    // call where a read mostly takes bytes already buffered.
     std::expected<void, std::string> skip(std::uint64_t length, std::string_view what) {
-        auto read = scan(length, 1, what, [](std::span<const std::byte>) { return true; });
-        if (!read) {
-            return std::unexpected(std::move(read.error()));
+        if (length > left()) {
+            return std::unexpected(fmt::format("the file ends inside {}", what));
         }
+        if (file_.skip(length) != length) {
+            return std::unexpected(fmt::format("the file could not be read at {}", what));
+        }
+        at_ += length;
         return {};
     }
 
@@ -245,7 +245,7 @@ private:
         at_ += N;
         return {};
     }
-    static constexpr std::size_t SCAN_PIECE = 1 << 20;
+    static constexpr std::size_t SCAN_PIECE = 1 << 17;
 
     ModelFile& file_;
     std::uint64_t size_;
@@ -555,6 +555,23 @@ std::size_t ModelFile::read(void* output, std::size_t size) {
         }
         const std::size_t taken = std::min(size - done, buffered_end_ - buffered_at_);
         std::memcpy(into + done, buffer_.data() + buffered_at_, taken);
+        buffered_at_ += taken;
+        done += taken;
+    }
+    return done;
+}
+
+std::uint64_t ModelFile::skip(std::uint64_t length) {
+    std::uint64_t done = 0;
+    while (done < length && !ended_) {
+        if (buffered_at_ == buffered_end_) {
+            buffered_at_ = 0;
+            buffered_end_ = read_from_file(buffer_.data(), buffer_.size());
+            ended_ = buffered_end_ == 0;
+            continue;
+        }
+        const auto taken = static_cast<std::size_t>(
+            std::min<std::uint64_t>(length - done, buffered_end_ - buffered_at_));
         buffered_at_ += taken;
         done += taken;
     }

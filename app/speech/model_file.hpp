@@ -72,6 +72,10 @@ public:
     // Up to `size` bytes into `output`; fewer only at the end of the file or
     // when the file cannot be read on.
     std::size_t read(void* output, std::size_t size);
+    // Reads past up to `length` bytes, as `read` would; what is skipped comes
+    // in short pieces (a vocabulary's tokens), so it is read through rather
+    // than sought past, most of it already in the buffer.
+    std::uint64_t skip(std::uint64_t length);
     // Whether a read came back short, as a stream's end-of-file flag.
     bool ended() const { return ended_; }
     // Back to the first byte.
