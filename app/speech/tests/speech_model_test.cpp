@@ -317,13 +317,26 @@ TEST_F(SpeechModel, AModelFileGivesItsBytesInPiecesOfAnySizeAndTellsWhereItEnds)
         EXPECT_EQ(file->read(&past, 1), 0U);
         EXPECT_TRUE(file->ended());
     }
-    std::string across(10, '\0');
+    // Skips and reads taking turns, across the buffer's edges.
     file->rewind();
-    std::string skipped(bytes.size() - 4, '\0');
-    ASSERT_EQ(file->read(skipped.data(), skipped.size()), skipped.size());
+    std::uint64_t at = 0;
+    for (std::uint64_t skip : {5U, 65'530U, 1U, 70'000U}) {
+        EXPECT_EQ(file->skip(skip), skip);
+        at += skip;
+        std::string part(9, '\0');
+        ASSERT_EQ(file->read(part.data(), part.size()), part.size());
+        EXPECT_EQ(part, bytes.substr(at, part.size()));
+        at += part.size();
+    }
+    // A read or a skip across the end gives what is left.
+    EXPECT_EQ(file->skip(bytes.size() - at - 4), bytes.size() - at - 4);
+    std::string across(10, '\0');
     EXPECT_EQ(file->read(across.data(), across.size()), 4U);
     EXPECT_TRUE(file->ended());
     EXPECT_EQ(across.substr(0, 4), bytes.substr(bytes.size() - 4));
+    file->rewind();
+    EXPECT_EQ(file->skip(bytes.size() + 10), bytes.size());
+    EXPECT_TRUE(file->ended());
 
     auto folder = ml::speech::ModelFile::open(folder_.string());
     ASSERT_TRUE(folder.has_value());
