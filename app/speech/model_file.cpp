@@ -1,11 +1,14 @@
 #include "app/speech/model_file.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <ggml.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 
 #include "base/endian.hpp"
 
@@ -167,7 +171,7 @@ private:
 // length is compared with what is left before anything is allocated.
 class Reader {
 public:
-    Reader(std::FILE* file, std::uint64_t size) : file_(file), size_(size) {}
+    Reader(ModelFile& file, std::uint64_t size) : file_(file), size_(size) {}
 
     std::uint64_t left() const { return size_ - at_; }
 
@@ -185,7 +189,7 @@ public:
             return std::unexpected(fmt::format("the file ends inside {}", what));
         }
         std::string bytes(length, '\0');
-        if (length != 0 && std::fread(bytes.data(), 1, length, file_) != length) {
+        if (length != 0 && file_.read(bytes.data(), length) != length) {
             return std::unexpected(fmt::format("the file could not be read at {}", what));
         }
         at_ += length;
@@ -205,7 +209,7 @@ public:
         for (std::uint64_t done = 0; done < length;) {
             const auto size =
                 static_cast<std::size_t>(std::min<std::uint64_t>(piece, length - done));
-            if (std::fread(buffer_.data(), 1, size, file_) != size) {
+            if (file_.read(buffer_.data(), size) != size) {
                 return std::unexpected(fmt::format("the file could not be read at {}", what));
             }
             at_ += size;
@@ -217,14 +221,14 @@ public:
         return true;
     }
 
-    // Read through rather than sought past: what is skipped comes in short
-    // pieces (a vocabulary's tokens), and every seek on a stream costs a
-    // system call where a read mostly takes bytes already buffered.
     std::expected<void, std::string> skip(std::uint64_t length, std::string_view what) {
-        auto read = scan(length, 1, what, [](std::span<const std::byte>) { return true; });
-        if (!read) {
-            return std::unexpected(std::move(read.error()));
+        if (length > left()) {
+            return std::unexpected(fmt::format("the file ends inside {}", what));
         }
+        if (file_.skip(length) != length) {
+            return std::unexpected(fmt::format("the file could not be read at {}", what));
+        }
+        at_ += length;
         return {};
     }
 
@@ -235,15 +239,15 @@ private:
         if (N > left()) {
             return std::unexpected(fmt::format("the file ends inside {}", what));
         }
-        if (std::fread(bytes.data(), 1, N, file_) != N) {
+        if (file_.read(bytes.data(), N) != N) {
             return std::unexpected(fmt::format("the file could not be read at {}", what));
         }
         at_ += N;
         return {};
     }
-    static constexpr std::size_t SCAN_PIECE = 1 << 20;
+    static constexpr std::size_t SCAN_PIECE = 1 << 17;
 
-    std::FILE* file_;
+    ModelFile& file_;
     std::uint64_t size_;
     std::uint64_t at_ = 0;
     std::vector<std::byte> buffer_;
@@ -365,7 +369,7 @@ std::expected<void, std::string> check_tensor(Reader& reader, const ShapesByName
     return {};
 }
 
-std::expected<HyperParameters, std::string> walk(std::FILE* file, std::uint64_t size) {
+std::expected<HyperParameters, std::string> walk(ModelFile& file, std::uint64_t size) {
     Reader reader(file, size);
     auto magic = reader.int32("the header");
     if (!magic) {
@@ -473,14 +477,121 @@ std::expected<std::uint64_t, std::string> tensor_bytes(const TensorShape& shape)
     return elements / block * ggml_type_size(type);
 }
 
-std::expected<HyperParameters, std::string> check_model_file(std::FILE* file) {
+std::expected<ModelFile, std::string> ModelFile::open(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return std::unexpected(std::strerror(errno));
+    }
+    return ModelFile(descriptor);
+}
+
+ModelFile::ModelFile(int descriptor) : descriptor_(descriptor), buffer_(BUFFER_SIZE) {
     struct stat status{};
-    if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) {
+        regular_ = true;
+        size_ = static_cast<std::uint64_t>(status.st_size);
+    }
+}
+
+ModelFile::ModelFile(ModelFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      regular_(other.regular_),
+      size_(other.size_),
+      buffer_(std::move(other.buffer_)),
+      buffered_at_(other.buffered_at_),
+      buffered_end_(other.buffered_end_),
+      ended_(other.ended_) {}
+
+ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        regular_ = other.regular_;
+        size_ = other.size_;
+        buffer_ = std::move(other.buffer_);
+        buffered_at_ = other.buffered_at_;
+        buffered_end_ = other.buffered_end_;
+        ended_ = other.ended_;
+    }
+    return *this;
+}
+
+ModelFile::~ModelFile() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+std::size_t ModelFile::read_from_file(std::byte* output, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(descriptor_, output, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            return 0;
+        }
+    }
+}
+
+std::size_t ModelFile::read(void* output, std::size_t size) {
+    auto* into = static_cast<std::byte*>(output);
+    std::size_t done = 0;
+    while (done < size && !ended_) {
+        if (buffered_at_ == buffered_end_) {
+            // A read as large as the buffer goes straight to its place.
+            if (size - done >= buffer_.size()) {
+                const std::size_t got = read_from_file(into + done, size - done);
+                ended_ = got == 0;
+                done += got;
+                continue;
+            }
+            buffered_at_ = 0;
+            buffered_end_ = read_from_file(buffer_.data(), buffer_.size());
+            ended_ = buffered_end_ == 0;
+            continue;
+        }
+        const std::size_t taken = std::min(size - done, buffered_end_ - buffered_at_);
+        std::memcpy(into + done, buffer_.data() + buffered_at_, taken);
+        buffered_at_ += taken;
+        done += taken;
+    }
+    return done;
+}
+
+std::uint64_t ModelFile::skip(std::uint64_t length) {
+    std::uint64_t done = 0;
+    while (done < length && !ended_) {
+        if (buffered_at_ == buffered_end_) {
+            buffered_at_ = 0;
+            buffered_end_ = read_from_file(buffer_.data(), buffer_.size());
+            ended_ = buffered_end_ == 0;
+            continue;
+        }
+        const auto taken = static_cast<std::size_t>(
+            std::min<std::uint64_t>(length - done, buffered_end_ - buffered_at_));
+        buffered_at_ += taken;
+        done += taken;
+    }
+    return done;
+}
+
+void ModelFile::rewind() {
+    ::lseek(descriptor_, 0, SEEK_SET);
+    buffered_at_ = 0;
+    buffered_end_ = 0;
+    ended_ = false;
+}
+
+std::expected<HyperParameters, std::string> check_model_file(ModelFile& file) {
+    if (!file.is_regular()) {
         return std::unexpected("the model is not a regular file");
     }
-    std::rewind(file);
-    auto walked = walk(file, static_cast<std::uint64_t>(status.st_size));
-    std::rewind(file);
+    file.rewind();
+    auto walked = walk(file, file.size());
+    file.rewind();
     return walked;
 }
 

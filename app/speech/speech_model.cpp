@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -79,13 +78,13 @@ base::log::Level program_level(int level, std::string_view text) {
 
 // Reads the checked file through the same open file, so what the library
 // loads is what was checked.
-whisper_model_loader file_loader(std::FILE* file) {
+whisper_model_loader file_loader(speech::ModelFile& file) {
     whisper_model_loader loader{};
-    loader.context = file;
+    loader.context = &file;
     loader.read = [](void* context, void* output, std::size_t size) {
-        return std::fread(output, 1, size, static_cast<std::FILE*>(context));
+        return static_cast<speech::ModelFile*>(context)->read(output, size);
     };
-    loader.eof = [](void* context) { return std::feof(static_cast<std::FILE*>(context)) != 0; };
+    loader.eof = [](void* context) { return static_cast<speech::ModelFile*>(context)->ended(); };
     loader.close = [](void*) {};
     return loader;
 }
@@ -225,12 +224,11 @@ std::expected<std::shared_ptr<Transcriber>, Error> load_speech_model(std::string
         base::log::error(LOG_TARGET, "{}", reason);
         return std::unexpected(model_error(fmt::format("whisper: {}", CONTEXT_FAILED)));
     };
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(std::string(path).c_str(), "rbe"), &std::fclose);
+    auto file = speech::ModelFile::open(std::string(path));
     if (!file) {
         return failed(fmt::format("the model file {} cannot be opened", path));
     }
-    auto checked = speech::check_model_file(file.get());
+    auto checked = speech::check_model_file(*file);
     if (!checked) {
         return failed(fmt::format("the model file {} is damaged: {}", path, checked.error()));
     }
@@ -251,7 +249,7 @@ std::expected<std::shared_ptr<Transcriber>, Error> load_speech_model(std::string
     params.dtw_n_top = -1;
     params.dtw_aheads = {0, nullptr};
     params.dtw_mem_size = ALIGNMENT_MEMORY;
-    whisper_model_loader loader = file_loader(file.get());
+    whisper_model_loader loader = file_loader(*file);
     whisper_context* context = whisper_init_with_params_no_state(&loader, params);
     if (context == nullptr) {
         return failed(fmt::format("the library refused the model file {}", path));

@@ -144,6 +144,16 @@ bool is_valid_language(std::string_view code) {
            std::ranges::all_of(code, [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// Every sample is looked at, with no stop at the first that is not a number,
+// so the loop runs as vector instructions over hours of audio.
+bool all_finite(std::span<const float> samples) {
+    bool finite = true;
+    for (float sample : samples) {
+        finite &= std::isfinite(sample);
+    }
+    return finite;
+}
+
 std::optional<ml::Error> check_input(std::span<const float> samples,
                                      const std::optional<std::string>& language) {
     if (samples.empty()) {
@@ -152,7 +162,7 @@ std::optional<ml::Error> check_input(std::span<const float> samples,
     if (samples.size() > LONGEST_INPUT) {
         return ml::Error{ml::Error::Kind::Input, "the recording is longer than six hours"};
     }
-    if (!std::ranges::all_of(samples, [](float s) { return std::isfinite(s); })) {
+    if (!all_finite(samples)) {
         return ml::Error{ml::Error::Kind::Input, "the audio holds samples that are not numbers"};
     }
     if (language && !is_valid_language(*language)) {

@@ -221,9 +221,12 @@ TEST_F(SpeechModel, AQuantisedBlockWhoseScaleIsNotANumberIsRefused) {
     speech_testing::ModelBytes model = tiny_model(params);
     const auto check = [&](const std::string& bytes) {
         const fs::path path = write("ggml-q8.bin", bytes);
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                                   &std::fclose);
-        return ml::speech::check_model_file(file.get());
+        auto file = ml::speech::ModelFile::open(path.string());
+        if (!file) {
+            return std::expected<ml::speech::HyperParameters, std::string>(
+                std::unexpected(file.error()));
+        }
+        return ml::speech::check_model_file(*file);
     };
     ASSERT_TRUE(check(model.bytes).has_value()) << check(model.bytes).error();
     // The scale of a block in the middle of the embedding; a block is the
@@ -277,6 +280,69 @@ TEST_F(SpeechModel, PathsThatAreNotTextOrHoldAZeroAreRefusedFirst) {
     auto missing = ml::load_speech_model((folder_ / "missing.bin").string());
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text, LOAD_FAILED);
+}
+
+TEST_F(SpeechModel, AModelFileGivesItsBytesInPiecesOfAnySizeAndTellsWhereItEnds) {
+    // Longer than three of the file's buffers, so that pieces smaller than,
+    // equal to and larger than a buffer all cross a buffer's edge.
+    std::string bytes(200'003, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 7919) % 251);
+    }
+    const fs::path path = write("pieces.bin", bytes);
+    const std::vector<std::vector<std::size_t>> readings{
+        {1, 3, 65'535, 2, 65'536, 60'000, 8'826, 100},
+        {200'003},
+        {65'536, 65'536, 65'536, 3'395},
+        {4, 4, 199'995},
+    };
+    auto file = ml::speech::ModelFile::open(path.string());
+    ASSERT_TRUE(file.has_value()) << file.error();
+    EXPECT_TRUE(file->is_regular());
+    EXPECT_EQ(file->size(), bytes.size());
+    for (const auto& pieces : readings) {
+        SCOPED_TRACE(pieces.size());
+        file->rewind();
+        std::string read;
+        for (std::size_t piece : pieces) {
+            EXPECT_FALSE(file->ended());
+            std::string part(piece, '\0');
+            part.resize(file->read(part.data(), piece));
+            read += part;
+        }
+        EXPECT_EQ(read, bytes);
+        // Reading exactly to the end is not yet the end; the next read is.
+        EXPECT_FALSE(file->ended());
+        char past = 0;
+        EXPECT_EQ(file->read(&past, 1), 0U);
+        EXPECT_TRUE(file->ended());
+    }
+    // Skips and reads taking turns, across the buffer's edges.
+    file->rewind();
+    std::uint64_t at = 0;
+    for (std::uint64_t skip : {5U, 65'530U, 1U, 70'000U}) {
+        EXPECT_EQ(file->skip(skip), skip);
+        at += skip;
+        std::string part(9, '\0');
+        ASSERT_EQ(file->read(part.data(), part.size()), part.size());
+        EXPECT_EQ(part, bytes.substr(at, part.size()));
+        at += part.size();
+    }
+    // A read or a skip across the end gives what is left.
+    EXPECT_EQ(file->skip(bytes.size() - at - 4), bytes.size() - at - 4);
+    std::string across(10, '\0');
+    EXPECT_EQ(file->read(across.data(), across.size()), 4U);
+    EXPECT_TRUE(file->ended());
+    EXPECT_EQ(across.substr(0, 4), bytes.substr(bytes.size() - 4));
+    file->rewind();
+    EXPECT_EQ(file->skip(bytes.size() + 10), bytes.size());
+    EXPECT_TRUE(file->ended());
+
+    auto folder = ml::speech::ModelFile::open(folder_.string());
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_FALSE(folder->is_regular());
+    EXPECT_EQ(ml::speech::check_model_file(*folder).error(), "the model is not a regular file");
+    EXPECT_FALSE(ml::speech::ModelFile::open((folder_ / "missing.bin").string()).has_value());
 }
 
 TEST(AlignmentPreset, TheFirstMatchingPrefixOfTheFileNameWins) {
