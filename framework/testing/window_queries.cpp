@@ -344,8 +344,14 @@ std::vector<UnfitText> WindowQueries::texts_not_fitting() {
             continue;
         }
         const ShapedLine& shaped = text_system().shape_line(run->text, run->font, run->size);
-        const Bounds drawn{{run->origin.x, run->origin.y - shaped.ascent},
-                           {run->width, shaped.ascent + shaped.descent}};
+        const Bounds glyphs{{run->origin.x, run->origin.y - shaped.ascent},
+                            {run->width, shaped.ascent + shaped.descent}};
+        // A line set tighter than its font's ascent and descent spills none
+        // of its ink: it is as tall as its line box then.
+        const float line_height = record.text_style->line_height_px();
+        const Bounds line_box{{run->origin.x, glyphs.top() + (glyphs.height() - line_height) / 2},
+                              {run->width, line_height}};
+        const Bounds drawn = glyphs.height() <= line_height ? glyphs : line_box;
         if (std::optional<UnfitText> unfit = first_unfit(frame(), primitive.element, drawn)) {
             unfit->line = run->text;
             found.push_back(std::move(*unfit));
