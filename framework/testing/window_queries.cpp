@@ -338,9 +338,9 @@ std::vector<UnfitText> WindowQueries::texts_not_fitting() {
     for (const Primitive& primitive : frame().scene().primitives) {
         const auto* run = std::get_if<GlyphRun>(&primitive.kind);
         const ElementRecord& record = records[primitive.element];
+        // A text's record always has its style.
         if (run == nullptr || record.kind != ElementKind::Text ||
-            (record.text_style != nullptr &&
-             record.text_style->overflow == TextOverflow::Ellipsis)) {
+            record.text_style->overflow == TextOverflow::Ellipsis) {
             continue;
         }
         const ShapedLine& shaped = text_system().shape_line(run->text, run->font, run->size);
