@@ -303,7 +303,17 @@ TEST_F(SheetRenders, EverySheetInEveryLanguage) {
         ui::testing::ViewWindow window = open_window();
         sheet.open(window.window(), harness.app());
         harness.app().run_until_parked();
-        ui::testing::renders::in_every_language(harness, window, renders, sheet.view, "every");
+        ui::testing::renders::in_every_language(
+            harness, window, renders, sheet.view, "every", {}, [&] {
+                // The tone's four waves share the row in
+                // quarters, each named whole.
+                for (std::uint64_t wave = 0;
+                     sheet.view == std::string_view("generate-sheet") && wave < 4; ++wave) {
+                    EXPECT_TRUE(ui::testing::renders::label_whole(
+                        window, {"generate-wave", fw::ElementId(wave),
+                                 fw::ElementId("segment-label", wave)}));
+                }
+            });
     }
 }
 

@@ -308,7 +308,15 @@ TEST_F(PanelRenders, EveryPageInEveryLanguage) {
         {RightTab::Fixes, "fixes"}, {RightTab::Effects, "effects"}, {RightTab::Mixer, "mixer"}};
     for (const auto& [tab, view] : session_pages) {
         set_tab(tab);
-        ui::testing::renders::in_every_language(harness, right, renders, view, "session-every");
+        ui::testing::renders::in_every_language(
+            harness, right, renders, view, "session-every", {}, [&] {
+                // The track's kinds keep their names whole, on two rows if need be.
+                for (std::uint64_t kind = 0; tab == RightTab::Fixes && kind < 4; ++kind) {
+                    EXPECT_TRUE(ui::testing::renders::label_whole(
+                        right,
+                        {"track-kind", fw::ElementId(kind), fw::ElementId("segment-label", kind)}));
+                }
+            });
     }
     ViewWindow left = open_left();
     const std::pair<LeftTab, const char*> left_pages[] = {{LeftTab::Files, "files"},
