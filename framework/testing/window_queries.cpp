@@ -41,7 +41,72 @@ std::string_view kind_name(ElementKind kind) {
     return "?";
 }
 
+std::string bounds_text(const Bounds& b) {
+    return fmt::format("({} {} {}x{})", b.left(), b.top(), b.width(), b.height());
+}
+
+// Layout sums floats: a line as wide as its box may come out a hair wider.
+constexpr float SPARE = 0.01f;
+
+bool inside(const Bounds& drawn, const Bounds& room, bool check_x, bool check_y) {
+    const bool across =
+        drawn.left() >= room.left() - SPARE && drawn.right() <= room.right() + SPARE;
+    const bool down = drawn.top() >= room.top() - SPARE && drawn.bottom() <= room.bottom() + SPARE;
+    return (!check_x || across) && (!check_y || down);
+}
+
+// The first box around the text, out to the first that clips or is placed
+// out of the flow, that the drawn line leaves: what it runs out of.
+std::optional<UnfitText> first_unfit(const WindowFrame& window, std::uint32_t text,
+                                     const Bounds& drawn) {
+    auto records = window.records();
+    auto unfit = [&](const Bounds& room, std::string where) {
+        return UnfitText{window.path_of(text), {}, drawn, room, std::move(where)};
+    };
+    if (!inside(drawn, records[text].bounds, true, true)) {
+        return unfit(records[text].bounds, "its own box");
+    }
+    for (std::uint32_t at = records[text].parent; at != ElementRecord::NONE;
+         at = records[at].parent) {
+        const ElementRecord& box = records[at];
+        // Painted on a layer of its own, where the anchor's boxes do not reach.
+        if (box.kind == ElementKind::Anchored) {
+            break;
+        }
+        if (box.style == nullptr) {
+            continue;
+        }
+        const Style& style = *box.style;
+        if (style.clips()) {
+            // What scrolls is meant to be cut at the edges it scrolls past.
+            const bool scrolls = style.rare_looks->scroll_layer.has_value();
+            const bool cut_x = style.overflow_x != Overflow::Scroll && !scrolls;
+            const bool cut_y = style.overflow_y != Overflow::Scroll && !scrolls;
+            if (!inside(drawn, box.bounds, cut_x, cut_y)) {
+                return unfit(box.bounds, "clip " + path_text(window.path_of(at)));
+            }
+            return std::nullopt;
+        }
+        if (!inside(drawn, box.bounds, true, true)) {
+            return unfit(box.bounds, "box " + path_text(window.path_of(at)));
+        }
+        if (out_of_flow(style.position)) {
+            break;
+        }
+    }
+    const Bounds viewport{{0, 0}, window.scene().viewport};
+    if (!inside(drawn, viewport, true, true)) {
+        return unfit(viewport, "the window");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string describe(const UnfitText& unfit) {
+    return fmt::format("text {} \"{}\" {} runs out of {} {}", path_text(unfit.path), unfit.line,
+                       bounds_text(unfit.drawn), unfit.where, bounds_text(unfit.room));
+}
 
 // ---- ElementRef
 
@@ -264,6 +329,35 @@ SceneQuery WindowQueries::scene() {
 std::vector<AccessNode> WindowQueries::a11y_tree() {
     draw();
     return frame().access_tree();
+}
+
+std::vector<UnfitText> WindowQueries::texts_not_fitting() {
+    draw();
+    std::vector<UnfitText> found;
+    auto records = frame().records();
+    for (const Primitive& primitive : frame().scene().primitives) {
+        const auto* run = std::get_if<GlyphRun>(&primitive.kind);
+        const ElementRecord& record = records[primitive.element];
+        // A text's record always has its style.
+        if (run == nullptr || record.kind != ElementKind::Text ||
+            record.text_style->overflow == TextOverflow::Ellipsis) {
+            continue;
+        }
+        const ShapedLine& shaped = text_system().shape_line(run->text, run->font, run->size);
+        const Bounds glyphs{{run->origin.x, run->origin.y - shaped.ascent},
+                            {run->width, shaped.ascent + shaped.descent}};
+        // A line set tighter than its font's ascent and descent spills none
+        // of its ink: it is as tall as its line box then.
+        const float line_height = record.text_style->line_height_px();
+        const Bounds line_box{{run->origin.x, glyphs.top() + (glyphs.height() - line_height) / 2},
+                              {run->width, line_height}};
+        const Bounds drawn = glyphs.height() <= line_height ? glyphs : line_box;
+        if (std::optional<UnfitText> unfit = first_unfit(frame(), primitive.element, drawn)) {
+            unfit->line = run->text;
+            found.push_back(std::move(*unfit));
+        }
+    }
+    return found;
 }
 
 std::string WindowQueries::dump() const {

@@ -68,6 +68,20 @@ private:
     std::optional<A11y> a11y_;
 };
 
+// A line of text that does not fit: drawn beyond its own box or a box
+// that holds it, cut by a clip or by the window's edge. Texts set to cut
+// themselves with "…" are never listed: that is how they fit.
+struct UnfitText {
+    ElementPath path;   // of the text element
+    std::string line;   // as painted
+    Bounds drawn;       // its advance by its ascent and descent
+    Bounds room;        // the box or clip it leaves
+    std::string where;  // "its own box", "box <path>", "clip <path>", "the window"
+};
+
+// "text a/b \"Abbrechen\" (10 4 80x14) runs out of box a (10 4 60x20)".
+std::string describe(const UnfitText& unfit);
+
 // The last frame's primitives, in paint order, limited to an element and
 // what is inside it.
 class SceneQuery {
@@ -120,6 +134,11 @@ public:
     std::vector<ElementRef> find_all(std::initializer_list<ElementId> path);
     SceneQuery scene();
     std::vector<AccessNode> a11y_tree();
+    // The lines of the last frame's text elements that do not fit, in paint
+    // order. What holds a text is each box around it out to the first that
+    // clips it (a cut along an axis it scrolls is no fault) or that is
+    // placed out of the flow (absolute, anchored).
+    std::vector<UnfitText> texts_not_fitting();
     // One line per element, indented by depth: kind, id, bounds, text.
     std::string dump() const;
 

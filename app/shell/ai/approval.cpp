@@ -159,7 +159,9 @@ fw::AnyElement content(const std::shared_ptr<ApprovalView>& view, std::uint64_t 
     if (v.undoable) {
         stack = std::move(stack).child(muted(app, std::string(t.undo_note)).ml(INDENT));
     }
-    fw::Div buttons = fw::div().flex().flex_row().justify_end().gap(8).pt(4).child(
+    // Wrapped onto a second row where a language's three labels outgrow the
+    // dialog's width.
+    fw::Div buttons = fw::div().flex().flex_row().flex_wrap().justify_end().gap(8).pt(4).child(
         button(view, "ai-deny", t.deny, fw::pack::ButtonVariant::Ghost, Decision::Deny, dialog,
                window, app));
     if (v.offer_session) {

@@ -3,6 +3,8 @@
 // for people to look at; a few pixels of each are checked.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 
 #include "app/editor/sheets/clip_time_sheet.hpp"
@@ -15,6 +17,7 @@
 #include "app/i18n/language.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 #include "framework/pack/theme.hpp"
 
 namespace sound_app::editor::sheets {
@@ -247,6 +250,71 @@ TEST_F(SheetRenders, InfoSheetInGerman) {
                     [](fw::Window&, fw::App&, const InfoSheetValues&) {});
     harness.app().run_until_parked();
     shoot(window, "info-sheet", "cover-german", {ui::testing::Theme::Light, 1});
+}
+
+// Each sheet in every language: nothing of it cut, its buttons holding
+// their labels.
+TEST_F(SheetRenders, EverySheetInEveryLanguage) {
+    const struct {
+        const char* view;
+        std::function<void(fw::Window&, fw::App&)> open;
+    } sheets[] = {
+        {"name-sheet",
+         [](fw::Window& w, fw::App& a) {
+             open_name_sheet(NameSheetPurpose::track(3), "Drums", w, a,
+                             [](fw::Window&, fw::App&, const NameSheetResult&) {});
+         }},
+        {"new-file-sheet",
+         [](fw::Window& w, fw::App& a) {
+             open_new_file_sheet(Preferences{}, w, a,
+                                 [](fw::Window&, fw::App&, const NewFileValues&) {});
+         }},
+        {"clip-time-sheet",
+         [](fw::Window& w, fw::App& a) {
+             open_clip_time_sheet({.clip = 1, .stretch = 1.5, .pitch_semitones = -3.5}, w, a,
+                                  [](fw::Window&, fw::App&, const ClipTimeValues&) {});
+         }},
+        {"new-session-sheet",
+         [](fw::Window& w, fw::App& a) {
+             open_new_session_sheet(Preferences{}, w, a,
+                                    [](fw::Window&, fw::App&, const NewSessionValues&) {});
+         }},
+        {"generate-sheet",
+         [](fw::Window& w, fw::App& a) {
+             open_generate_sheet(w, a, [](fw::Window&, fw::App&, const GenerateValues&) {});
+         }},
+        {"convert-sheet",
+         [](fw::Window& w, fw::App& a) {
+             open_convert_sheet({.rate = 44100, .channels = 2}, w, a,
+                                [](fw::Window&, fw::App&, const ConvertValues&) {});
+         }},
+        {"info-sheet",
+         [](fw::Window& w, fw::App& a) {
+             open_info_sheet({.title = "Episode 12",
+                              .artist = "The Morning Show",
+                              .album = "Season 2",
+                              .comment = "",
+                              .cover = any_png()},
+                             preview_hooks(), w, a,
+                             [](fw::Window&, fw::App&, const InfoSheetValues&) {});
+         }},
+    };
+    for (const auto& sheet : sheets) {
+        ui::testing::ViewWindow window = open_window();
+        sheet.open(window.window(), harness.app());
+        harness.app().run_until_parked();
+        ui::testing::renders::in_every_language(
+            harness, window, renders, sheet.view, "every", {}, [&] {
+                // The tone's four waves share the row in
+                // quarters, each named whole.
+                for (std::uint64_t wave = 0;
+                     sheet.view == std::string_view("generate-sheet") && wave < 4; ++wave) {
+                    EXPECT_TRUE(ui::testing::renders::label_whole(
+                        window, {"generate-wave", fw::ElementId(wave),
+                                 fw::ElementId("segment-label", wave)}));
+                }
+            });
+    }
 }
 
 }  // namespace

@@ -88,6 +88,8 @@ fw::AnyElement listening(std::int32_t percent, const ui::palette::Palette& palet
             .flex()
             .flex_row()
             .items_center()
+            .flex_shrink_0()
+            .whitespace_nowrap()
             .gap(6)
             .text_color(palette.text)
             .child(fw::svg("icons/audio-lines.svg").size(14))
@@ -134,11 +136,11 @@ fw::AnyElement missing_chip(std::size_t count, fw::WeakEntity<Editor> handle,
 
 fw::AnyElement mono_value_label(const ui::palette::Palette& palette, std::string caption,
                                 std::string value, fw::ElementId id) {
+    // It gives up room by cutting its caption: the value stays whole.
     return fw::into_any_element(fw::div()
                                     .flex()
                                     .flex_row()
                                     .items_center()
-                                    .min_w(0)
                                     .gap(6)
                                     .child(ui::fit::fit_label(std::move(id), std::move(caption)))
                                     .child(fw::div()

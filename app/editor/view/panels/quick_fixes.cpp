@@ -139,8 +139,11 @@ fw::AnyElement track_block(const Editor& editor, const EditorRef& handle, fw::Wi
     const ui::palette::Palette& palette = ui::palette::current(app);
     namespace segmented = ui::components::segmented;
     const std::uint64_t id = track->id;
-    // Sized by their labels: "Sound effects" does not fit a quarter.
+    // Sized by their labels: "Sound effects" does not fit a quarter. Where
+    // a language's four labels outgrow the panel they wrap onto a second
+    // row rather than being cut to a letter or two.
     auto kinds = segmented::SegmentedControl("track-kind")
+                     .wrap()
                      .selected(kind_segment(track->kind))
                      .on_change([handle, id](std::size_t index, fw::Window&, fw::App& a) {
                          if (index < KIND_SEGMENTS.size()) {

@@ -6,6 +6,7 @@
 #include "app/shell/ai/approval.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 
 namespace shell::ai::approval {
 namespace {
@@ -37,6 +38,7 @@ protected:
             EXPECT_GT(shot.ink(window.find("ai-approval").bounds(), ground), 50);
             EXPECT_GT(shot.ink(window.find("ai-allow-once").bounds(), ground), 10);
         }
+        ui::testing::renders::in_every_language(harness, window, renders, "approval", state);
     }
 
     ViewHarness harness;

@@ -8,6 +8,7 @@
 #include "app/shell/ai/session.hpp"
 #include "app/shell/settings/tests/fixture.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 #include "base/testing/environment/environment.hpp"
 #include "base/tests/scratch_folder.hpp"
 #include "framework/pack/theme.hpp"
@@ -44,6 +45,7 @@ protected:
                 EXPECT_LE(text.bounds().right(), page.right() + 0.5F) << text.text();
             }
         }
+        ui::testing::renders::in_every_language(harness, window, renders, "setup-page", state);
     }
 
     base::testing_support::EnvironmentChanges environment;

@@ -11,6 +11,7 @@
 #include "app/shell/settings/tests/fixture.hpp"
 #include "app/ui/chrome/logo/brand_logo.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 #include "framework/pack/theme.hpp"
 
 namespace shell::settings::testing {
@@ -74,6 +75,8 @@ TEST_F(SettingsRenders, EveryPage) {
          {"General", "Appearance", "Audio", "Editing", "AiConnect", "Models", "About"}) {
         click(window, "settings-" + std::string(page));
         shoot_page(window, page);
+        ui::testing::renders::in_every_language(harness, window, renders, "settings",
+                                                std::string(page));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "app/shell/start/tests/pictures.hpp"
 #include "app/ui/testing/data_home.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 #include "sound/project/tests/raw_zip.hpp"
 
 namespace shell::home {
@@ -175,6 +176,7 @@ protected:
                     shot.ink(window.find({fw::ElementId("hit", 0)}).bounds(), look.background), 0);
             }
         }
+        ui::testing::renders::in_every_language(harness_, window, renders_, "start-screen", state);
     }
 
     void set_welcomed(bool welcomed) {

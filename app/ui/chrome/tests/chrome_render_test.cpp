@@ -12,6 +12,7 @@
 #include "app/ui/chrome/tour/tour.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 
 namespace ui::chrome {
 namespace {
@@ -39,6 +40,7 @@ protected:
             window.draw();
             check(renders.shoot(harness, window, view, state, variant), window);
         }
+        ui::testing::renders::in_every_language(harness, window, renders, view, state);
     }
 
     ViewHarness harness;

@@ -19,6 +19,7 @@
 #include "app/ui/components/slider/slider.hpp"
 #include "app/ui/components/tabs/tab_strip.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 #include "framework/pack/controls.hpp"
 #include "framework/pack/theme.hpp"
 
@@ -66,6 +67,7 @@ protected:
             const Shot shot = renders.shoot(harness, window, view, state, variant);
             check(shot, window);
         }
+        ui::testing::renders::in_every_language(harness, window, renders, view, state);
     }
 
     // The pointer off every component, no button held, no focus.

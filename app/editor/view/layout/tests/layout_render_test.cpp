@@ -9,6 +9,7 @@
 #include "app/editor/view/layout/tests/layout_fixture.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 
 namespace sound_app::editor::view::layout {
 namespace {
@@ -138,6 +139,28 @@ TEST_F(LayoutRenders, RecordingOverlay) {
         EXPECT_TRUE(shot.shows({1.5f, 80}, p.danger, ui::palette::canvas_background(p.dark), 24));
         EXPECT_TRUE(shot.shows({450, 80}, p.border, ui::palette::canvas_background(p.dark), 24));
     });
+}
+
+// The window's bars, panels and status bar in every language: a file
+// with a selection while a job runs, and a session with its chips.
+TEST_F(LayoutRenders, EveryLanguage) {
+    f.open_file("Interview take 3", 48000 * 187);
+    ViewWindow window = f.open({1280, 720});
+    notify_after([](Editor& e) {
+        e.active_document()->selection.start = 48000 * 12 + 4800;
+        e.active_document()->selection.end = 48000 * 75;
+        e.active_document()->jobs.busy_label = "Reduce noise";
+        e.transcription.model_id = "base";
+        e.transcription.document_id = e.active_document()->id;
+        e.transcription.percent = 42;
+    });
+    ui::testing::renders::in_every_language(f.harness, window, renders, "layout",
+                                            "file-range-busy");
+    session::Session session =
+        editor::testing::session_of({{{0, 48000 * 30}}, {{48000 * 10, 48000 * 20}}});
+    f.open_session(session, "Episode 12");
+    notify_after([](Editor& e) { e.active_document()->caches.failed_media = {1, 2}; });
+    ui::testing::renders::in_every_language(f.harness, window, renders, "layout", "session");
 }
 
 }  // namespace

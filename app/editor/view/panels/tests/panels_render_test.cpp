@@ -13,6 +13,7 @@
 #include "app/ui/components/i18n/families.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 
 namespace sound_app::editor::view::panels {
 namespace {
@@ -281,6 +282,49 @@ TEST_F(PanelRenders, EveryLanguage) {
         set_tab(RightTab::Fixes);
         shoot_all(right, "fixes", "file-" + code, "loudness-status");
         EXPECT_TRUE(ui::testing::renders::texts_inside(right, {"loudness-target-button"}));
+    }
+}
+
+// Each page of both panels in every language, with content: no text cut
+// or running out of its card.
+TEST_F(PanelRenders, EveryPageInEveryLanguage) {
+    dsp::set_translate(ui::texts::translate_effect_text);
+    ui::appearance::set_mode(Mode::Advanced, core.app);
+    ViewWindow right = open_panel();
+    open(testing::file_with_markers(tone(48000 * 20), {0, 480000, 48000 * 15}, 120000));
+    const std::pair<RightTab, const char*> file_pages[] = {{RightTab::Fixes, "fixes"},
+                                                           {RightTab::Markers, "markers"},
+                                                           {RightTab::Effects, "effects"},
+                                                           {RightTab::Analysis, "analysis"}};
+    for (const auto& [tab, view] : file_pages) {
+        set_tab(tab);
+        if (tab == RightTab::Analysis) {
+            right.click(right.find("analyze").point(0.5f, 0.5f));
+        }
+        ui::testing::renders::in_every_language(harness, right, renders, view, "file-every");
+    }
+    open_music_session();
+    const std::pair<RightTab, const char*> session_pages[] = {
+        {RightTab::Fixes, "fixes"}, {RightTab::Effects, "effects"}, {RightTab::Mixer, "mixer"}};
+    for (const auto& [tab, view] : session_pages) {
+        set_tab(tab);
+        ui::testing::renders::in_every_language(
+            harness, right, renders, view, "session-every", {}, [&] {
+                // The track's kinds keep their names whole, on two rows if need be.
+                for (std::uint64_t kind = 0; tab == RightTab::Fixes && kind < 4; ++kind) {
+                    EXPECT_TRUE(ui::testing::renders::label_whole(
+                        right,
+                        {"track-kind", fw::ElementId(kind), fw::ElementId("segment-label", kind)}));
+                }
+            });
+    }
+    ViewWindow left = open_left();
+    const std::pair<LeftTab, const char*> left_pages[] = {{LeftTab::Files, "files"},
+                                                          {LeftTab::Effects, "left-effects"},
+                                                          {LeftTab::Favourites, "favourites"}};
+    for (const auto& [tab, view] : left_pages) {
+        set_left_tab(tab);
+        ui::testing::renders::in_every_language(harness, left, renders, view, "every");
     }
 }
 

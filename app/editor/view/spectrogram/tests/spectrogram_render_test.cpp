@@ -14,6 +14,7 @@
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 
 namespace sound_app::editor::view {
 namespace {
@@ -112,6 +113,7 @@ protected:
             fill_tiles(window);
             check(renders.shoot(harness, window, "spectrogram", state, variant));
         }
+        ui::testing::renders::in_every_language(harness, window, renders, "spectrogram", state);
     }
 
     ViewWindow window() {

@@ -9,6 +9,7 @@
 #include "app/editor/view/tools/tool_strip.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 
 namespace sound_app::editor::view::tools {
 namespace {
@@ -75,6 +76,7 @@ TEST(ToolStripRenders, EachStripState) {
             const fw::Bounds first = window.find("strip").children()[0].bounds();
             EXPECT_GT(shot.ink(first, palette.surface), 20);
         }
+        ui::testing::renders::in_every_language(harness, window, renders, "tool-strip", c.name);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/editor/view/transport/transport_bar.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 
 namespace sound_app::editor::view::transport {
 namespace {
@@ -82,6 +83,7 @@ TEST(TransportRenders, EachTransportState) {
             // The clock's text is painted.
             EXPECT_GT(shot.ink(window.find("clock").bounds(), palette.surface_sunken), 20);
         }
+        ui::testing::renders::in_every_language(harness, window, renders, "transport", c.name);
     }
 }
 

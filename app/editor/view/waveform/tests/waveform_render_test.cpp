@@ -13,6 +13,7 @@
 #include "app/editor/view/waveform/waveform_view.hpp"
 #include "app/ui/components/palette/palette.hpp"
 #include "app/ui/testing/renders/renders.hpp"
+#include "app/ui/testing/renders/tests/every_language.hpp"
 
 namespace sound_app::editor::view::waveform {
 namespace {
@@ -69,6 +70,7 @@ protected:
             window.draw();  // the measured size
             check(renders.shoot(harness, window, "waveform", state, variant), window);
         }
+        ui::testing::renders::in_every_language(harness, window, renders, "waveform", state);
     }
 
     const ui::palette::Palette& palette() { return ui::palette::current(f.app); }
