@@ -372,8 +372,7 @@ fw::Div more_settings(std::size_t skipped, const fw::WeakEntity<EffectSheet>& se
             .track_focus(ui::elements::keyed_focus_handle("more-settings", window))
             .on_click([show_all](const fw::ClickEvent&, fw::Window&, fw::App& a) { show_all(a); })
             .on_key_down([show_all](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
+                if (ui::elements::activates(e)) {
                     fw::stop_propagation(w);
                     fw::prevent_default(w);
                     show_all(a);

@@ -61,8 +61,7 @@ fw::AnyElement back_control(const PanelRef& panel, fw::Window& window, fw::App& 
                 [&palette](fw::StyleLayer s) { return std::move(s).bg(palette.active_overlay); })
             .on_click([close](const fw::ClickEvent&, fw::Window&, fw::App& a) { close(a); })
             .on_key_down([close](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
+                if (ui::elements::activates(e)) {
                     fw::stop_propagation(w);
                     close(a);
                 }

@@ -285,8 +285,7 @@ fw::Div make_openable(fw::Div element, const Guide& guide, const PanelRef& panel
         .a11y_name(*guide.title)
         .on_click([open](const fw::ClickEvent&, fw::Window&, fw::App& app) { open(app); })
         .on_key_down([open](const fw::KeyDownEvent& e, fw::Window& w, fw::App& app) {
-            const std::string& key = e.keystroke.key;
-            if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
+            if (ui::elements::activates(e)) {
                 fw::stop_propagation(w);
                 open(app);
             }

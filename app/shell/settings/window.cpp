@@ -86,38 +86,37 @@ fw::AnyElement Settings::nav_item(const settings::Page& page, bool narrow, fw::W
     fw::App& app = cx.app();
     const bool current = page == page_;
     const std::string title = settings::page_title(page, pages_);
-    fw::Div item =
-        fw::div()
-            .id("settings-" + std::string(page.key()))
-            .flex()
-            .flex_row()
-            .items_center()
-            .flex_shrink_0()
-            .gap(10)
-            .rounded(6)
-            .cursor_pointer()
-            .role(fw::Role::Tab)
-            .a11y_name(title)
-            .a11y_selected(current)
-            .text_size(13)
-            .text_color(fw::pack::theme_color(app, "sidebar.foreground"))
-            .track_focus(ui::elements::keyed_focus_handle(
-                fw::ElementId("settings-" + std::string(page.key())), window))
-            .on_click(
-                [self = cx.weak_self(), page](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                    (void)self.update(
-                        a, [&](Settings& s, fw::Context<Settings>& c) { s.show(page, c); });
-                })
-            .on_key_down([self = cx.weak_self(), page](const fw::KeyDownEvent& e, fw::Window& w,
-                                                       fw::App& a) {
-                const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
-                    fw::stop_propagation(w);
-                    fw::prevent_default(w);
-                    (void)self.update(
-                        a, [&](Settings& s, fw::Context<Settings>& c) { s.show(page, c); });
-                }
-            });
+    fw::Div item = fw::div()
+                       .id("settings-" + std::string(page.key()))
+                       .flex()
+                       .flex_row()
+                       .items_center()
+                       .flex_shrink_0()
+                       .gap(10)
+                       .rounded(6)
+                       .cursor_pointer()
+                       .role(fw::Role::Tab)
+                       .a11y_name(title)
+                       .a11y_selected(current)
+                       .text_size(13)
+                       .text_color(fw::pack::theme_color(app, "sidebar.foreground"))
+                       .track_focus(ui::elements::keyed_focus_handle(
+                           fw::ElementId("settings-" + std::string(page.key())), window))
+                       .on_click([self = cx.weak_self(), page](const fw::ClickEvent&, fw::Window&,
+                                                               fw::App& a) {
+                           (void)self.update(
+                               a, [&](Settings& s, fw::Context<Settings>& c) { s.show(page, c); });
+                       })
+                       .on_key_down([self = cx.weak_self(), page](const fw::KeyDownEvent& e,
+                                                                  fw::Window& w, fw::App& a) {
+                           if (ui::elements::activates(e)) {
+                               fw::stop_propagation(w);
+                               fw::prevent_default(w);
+                               (void)self.update(a, [&](Settings& s, fw::Context<Settings>& c) {
+                                   s.show(page, c);
+                               });
+                           }
+                       });
     item = ui::elements::with_focus_ring(std::move(item), ui::palette::current(app));
     if (current) {
         item = std::move(item)

@@ -51,11 +51,6 @@ std::vector<fw::BoxShadow> lifted_shadow(bool dark) {
     return {{black(0.1f), {0, 4}, 16, 0}, {black(0.06f), {0, 0}, 0, 1}};
 }
 
-bool activates(const fw::KeyDownEvent& event) {
-    const std::string& key = event.keystroke.key;
-    return (key == "enter" || key == "space") && ui::elements::unmodified(event.keystroke);
-}
-
 fw::Div icon_row(fw::Role role, std::string name, float height, std::string_view icon,
                  fw::Hsla icon_colour) {
     return fw::div()

@@ -46,9 +46,6 @@ std::vector<fw::BoxShadow> lifted_shadow(bool dark);
 fw::Div icon_row(fw::Role role, std::string name, float height, std::string_view icon,
                  fw::Hsla icon_colour);
 
-// Enter or Space without a modifier.
-bool activates(const fw::KeyDownEvent& event);
-
 // A clickable item's shared parts: its id, its focus handle kept under the
 // id, the focus ring, a pointing hand, a press that does not move the focus,
 // and the action on click and on Enter or Space (which go no further).
@@ -63,7 +60,7 @@ fw::Div clickable(fw::Div box, const fw::ElementId& id, const Look& look, Action
                                                  fw::App&) { fw::prevent_default(w); })
         .on_click([action](const fw::ClickEvent&, fw::Window& w, fw::App& a) { action(w, a); })
         .on_key_down([action](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-            if (activates(e)) {
+            if (ui::elements::activates(e)) {
                 fw::stop_propagation(w);
                 action(w, a);
             }

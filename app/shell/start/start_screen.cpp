@@ -885,7 +885,7 @@ fw::AnyElement StartScreen::recent_card(const Frame& frame, std::size_t i, float
             })
             .on_click([open](const fw::ClickEvent&, fw::Window& w, fw::App& a) { open(w, a); })
             .on_key_down([open](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                if (activates(e)) {
+                if (ui::elements::activates(e)) {
                     fw::stop_propagation(w);
                     open(w, a);
                 }

@@ -137,8 +137,7 @@ fw::AnyElement ai_chip_element(const AiChip& chip, fw::Window& window, fw::App& 
             .a11y_description(tip_text)
             .track_focus(ui::elements::keyed_focus_handle(id, window))
             .on_key_down([](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                const std::string& key = e.keystroke.key;
-                if (ui::elements::unmodified(e.keystroke) && (key == "enter" || key == "space")) {
+                if (ui::elements::activates(e)) {
                     fw::stop_propagation(w);
                     fw::prevent_default(w);
                     open_settings_page(a, "AI Connect");

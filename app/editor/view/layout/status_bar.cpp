@@ -113,8 +113,7 @@ fw::AnyElement missing_chip(std::size_t count, fw::WeakEntity<Editor> handle,
             .a11y_name(label)
             .track_focus(ui::elements::keyed_focus_handle(fw::ElementId("missing-chip"), window))
             .on_key_down([locate](const fw::KeyDownEvent& e, fw::Window& w, fw::App& app) {
-                const std::string& key = e.keystroke.key;
-                if (ui::elements::unmodified(e.keystroke) && (key == "enter" || key == "space")) {
+                if (ui::elements::activates(e)) {
                     fw::stop_propagation(w);
                     fw::prevent_default(w);
                     locate(app);

@@ -39,8 +39,7 @@ fw::Div pressable_row(std::string_view id_name, std::uint64_t index, std::string
                 fw::ElementId(std::string(id_name), index), window))
             .on_click([press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { (*press)(w, a); })
             .on_key_down([press](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
+                if (ui::elements::activates(e)) {
                     fw::stop_propagation(w);
                     fw::prevent_default(w);
                     (*press)(w, a);

@@ -66,8 +66,7 @@ fw::Div plain_button(fw::ElementId id, std::string name, Tip tip, fw::BoxedActio
                                                  fw::App&) { fw::prevent_default(w); })
         .on_click([press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { press(w, a); })
         .on_key_down([press](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-            const std::string& key = e.keystroke.key;
-            if ((key == "enter" || key == "space") && ui::elements::unmodified(e.keystroke)) {
+            if (ui::elements::activates(e)) {
                 fw::stop_propagation(w);
                 fw::prevent_default(w);
                 press(w, a);

@@ -47,8 +47,7 @@ fw::AnyElement close_button(const fw::FocusHandle& focus, const std::shared_ptr<
             })
             .on_click([on_close](const fw::ClickEvent&, Window& w, App& a) { (*on_close)(w, a); })
             .on_key_down([on_close](const fw::KeyDownEvent& e, Window& w, App& a) {
-                const std::string& key = e.keystroke.key;
-                if ((key == "enter" || key == "space") && elements::unmodified(e.keystroke)) {
+                if (elements::activates(e)) {
                     fw::stop_propagation(w);
                     (*on_close)(w, a);
                 }

@@ -11,4 +11,9 @@ bool unmodified(const fw::Keystroke& keystroke) {
     return !m.control && !m.alt && !m.shift && !m.platform && !m.function;
 }
 
+bool activates(const fw::KeyDownEvent& event) {
+    const std::string& key = event.keystroke.key;
+    return (key == "enter" || key == "space") && unmodified(event.keystroke);
+}
+
 }  // namespace ui::elements

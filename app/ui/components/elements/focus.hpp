@@ -32,6 +32,8 @@ D&& with_focus_ring(D&& d, const ui::palette::Palette& palette) {
 // No modifier held (Shift, Ctrl, Alt, Super, Fn): the keys that press a
 // control or move a choice.
 bool unmodified(const fw::Keystroke& keystroke);
+// Enter or Space with no modifier: what presses a button, a row or a chip.
+bool activates(const fw::KeyDownEvent& event);
 
 }  // namespace ui::elements
 

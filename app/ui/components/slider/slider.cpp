@@ -104,8 +104,7 @@ Div reset_button(const ui::palette::Palette& palette, const std::string& group, 
         })
         .on_key_down(
             [apply, default_value, track_focus](const fw::KeyDownEvent& e, Window& w, App& a) {
-                const std::string& key = e.keystroke.key;
-                if (!elements::unmodified(e.keystroke) || (key != "enter" && key != "space")) {
+                if (!elements::activates(e)) {
                     return;
                 }
                 fw::stop_propagation(w);
