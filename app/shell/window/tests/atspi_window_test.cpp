@@ -66,6 +66,14 @@ bool says_nothing(const std::string& name) {
 
 class AtSpiWindow : public SilentMainWindow {
 protected:
+    // A one-second tone, opened as the program opens a file it is given.
+    bool open_tone() {
+        const fs::path tone = work.path() / "tone.wav";
+        make_tone(tone, "1");
+        start({tone});
+        return opened(1);
+    }
+
     // Runs a pyatspi script on this application while the windows keep
     // drawing; gives what it printed.
     std::string run_script(const char* script, QStringList arguments,
@@ -244,6 +252,14 @@ struct Surface {
 
 class AtSpiAudit : public AtSpiWindow {
 public:
+    // The tone open with the keys at its sound area, where each walk starts.
+    bool open_tone_at_the_sound_area() {
+        if (!open_tone()) {
+            return false;
+        }
+        window->get()->requestActivate();
+        return run_until([&] { return focus().focused().first.ends_with("area"); });
+    }
     // The window the keys go to and the audit reads: the main window, or
     // another once `keys_to` named it.
     fw::testing::RealWindow& on() { return other ? *other : *window; }
@@ -437,10 +453,7 @@ void AtSpiAudit::audit(const Surface& surface) {
 // The main window with a file open, then its export sheet over it, then
 // the settings window beside it.
 TEST_F(AtSpiWindow, TheMainWindowASheetAndSettingsAreNamedFocusableAndModal) {
-    const fs::path tone = work.path() / "tone.wav";
-    make_tone(tone, "1");
-    start({tone});
-    ASSERT_TRUE(opened(1));
+    ASSERT_TRUE(open_tone());
     fw::testing::run_for(500ms);
     const std::vector<Node> main = tree();
     ASSERT_GT(main.size(), 20u);
@@ -526,10 +539,7 @@ TEST_F(AtSpiWindow, TheMainWindowASheetAndSettingsAreNamedFocusableAndModal) {
 // export sheet's title through EditableText, and hears of each change and
 // of a page tab chosen meanwhile; the effect and marker rows it then meets.
 TEST_F(AtSpiWindow, AScreenReaderSetsASliderAndATitleAndHearsTheChanges) {
-    const fs::path tone = work.path() / "tone.wav";
-    make_tone(tone, "1");
-    start({tone});
-    ASSERT_TRUE(opened(1));
+    ASSERT_TRUE(open_tone());
     dispatch(sound::Generate{});
     ASSERT_TRUE(run_until([&] { return window->shows({"generate-sheet"}); }));
     fw::testing::run_for(300ms);
@@ -594,10 +604,7 @@ TEST_F(AtSpiWindow, AScreenReaderSetsASliderAndATitleAndHearsTheChanges) {
 // window's place on the screen and the button's bounds, both in the
 // screen's pixels, at scale 1 and (in a second run) at scale 2.
 TEST_F(AtSpiWindow, ExtentsAreWhereTheXServerShowsTheControl) {
-    const fs::path tone = work.path() / "tone.wav";
-    make_tone(tone, "1");
-    start({tone});
-    ASSERT_TRUE(opened(1));
+    ASSERT_TRUE(open_tone());
     // Away from the screen's corner, so that the window's origin counts.
     window->get()->setPosition(60, 40);
     fw::testing::run_for(300ms);
@@ -812,12 +819,7 @@ const Surface FILE_PARTS[] = {
 // Each sheet over a file: read by a screen reader, gone round by Tab, left
 // by Escape and by Cancel, the focus given back.
 TEST_F(AtSpiAudit, EverySheetOverAFileIsNamedReachedAndLeftByKeys) {
-    const fs::path tone = work.path() / "tone.wav";
-    make_tone(tone, "1");
-    start({tone});
-    ASSERT_TRUE(opened(1));
-    window->get()->requestActivate();
-    ASSERT_TRUE(run_until([&] { return focus().focused().first.ends_with("area"); }));
+    ASSERT_TRUE(open_tone_at_the_sound_area());
     for (const Surface& sheet : FILE_SHEETS) {
         audit(sheet);
     }
@@ -826,12 +828,7 @@ TEST_F(AtSpiAudit, EverySheetOverAFileIsNamedReachedAndLeftByKeys) {
 // Each page of the side panels and the help column: read by a screen
 // reader and gone round by Tab.
 TEST_F(AtSpiAudit, EveryPanelOverAFileIsNamedAndReachedByKeys) {
-    const fs::path tone = work.path() / "tone.wav";
-    make_tone(tone, "1");
-    start({tone});
-    ASSERT_TRUE(opened(1));
-    window->get()->requestActivate();
-    ASSERT_TRUE(run_until([&] { return focus().focused().first.ends_with("area"); }));
+    ASSERT_TRUE(open_tone_at_the_sound_area());
     for (const Surface& part : FILE_PARTS) {
         audit(part);
     }
@@ -841,12 +838,7 @@ TEST_F(AtSpiAudit, EveryPanelOverAFileIsNamedAndReachedByKeys) {
 // every row named, both popups named, Escape twice gives the focus back to
 // the sound area.
 TEST_F(AtSpiAudit, EveryMenuIsNamedAndLeftByEscape) {
-    const fs::path tone = work.path() / "tone.wav";
-    make_tone(tone, "1");
-    start({tone});
-    ASSERT_TRUE(opened(1));
-    window->get()->requestActivate();
-    ASSERT_TRUE(run_until([&] { return focus().focused().first.ends_with("area"); }));
+    ASSERT_TRUE(open_tone_at_the_sound_area());
     const std::string area = focus().focused().first;
     std::vector<std::string> submenus;
     for (int row = 0; row < 12; ++row) {
@@ -887,10 +879,7 @@ TEST_F(AtSpiAudit, EveryMenuIsNamedAndLeftByEscape) {
 // In German the screen reader hears the sheet's names in German: the same
 // audit, and none of its English names left.
 TEST_F(AtSpiAudit, TheExportSheetSpeaksGermanOnceTheLanguageIsGerman) {
-    const fs::path tone = work.path() / "tone.wav";
-    make_tone(tone, "1");
-    start({tone});
-    ASSERT_TRUE(opened(1));
+    ASSERT_TRUE(open_tone());
     ::settings::change_app(qt->app, [](Preferences& p) {
         p.shell.language = static_cast<std::uint8_t>(i18n::Language::German);
     });
@@ -956,10 +945,7 @@ TEST_F(AtSpiAudit, TheSessionsMixerAndClipSheetAreNamedAndReachedByKeys) {
 // Each page of the settings window, chosen by Tab and Enter in its list of
 // pages: read by a screen reader and gone round by Tab.
 TEST_F(AtSpiAudit, EverySettingsPageIsNamedAndReachedByKeys) {
-    const fs::path tone = work.path() / "tone.wav";
-    make_tone(tone, "1");
-    start({tone});
-    ASSERT_TRUE(opened(1));
+    ASSERT_TRUE(open_tone());
     open_settings_page(qt->app, "General");
     const auto settings_window = [&]() -> fw::qt::QtWindow* {
         const auto* settings = qt->app.try_global<settings::SettingsWindow>();

@@ -18,6 +18,17 @@ using ui::testing::ViewWindow;
 using ui::testing::renders::Renders;
 using ui::testing::renders::Shot;
 
+// A range selected while a job and a transcription run: the status bar at
+// its fullest.
+void select_while_busy(Editor& e) {
+    e.active_document()->selection.start = 48000 * 12 + 4800;
+    e.active_document()->selection.end = 48000 * 75;
+    e.active_document()->jobs.busy_label = "Reduce noise";
+    e.transcription.model_id = "base";
+    e.transcription.document_id = e.active_document()->id;
+    e.transcription.percent = 42;
+}
+
 class LayoutRenders : public ::testing::Test {
 protected:
     void SetUp() override { Renders::use_qt_services(f.harness); }
@@ -71,14 +82,7 @@ TEST_F(LayoutRenders, SingleFile) {
         check_frame(shot, w);
         EXPECT_GT(shot.ink(w.find("status-hint").bounds(), palette().surface_sunken), 20);
     });
-    notify_after([](Editor& e) {
-        e.active_document()->selection.start = 48000 * 12 + 4800;
-        e.active_document()->selection.end = 48000 * 75;
-        e.active_document()->jobs.busy_label = "Reduce noise";
-        e.transcription.model_id = "base";
-        e.transcription.document_id = e.active_document()->id;
-        e.transcription.percent = 42;
-    });
+    notify_after(select_while_busy);
     shoot_all(window, "layout", "file-range-busy", [&](const Shot& shot, ViewWindow& w) {
         check_frame(shot, w);
         EXPECT_GT(shot.ink(w.find("sel-length").bounds(), palette().surface_sunken), 10);
@@ -146,14 +150,7 @@ TEST_F(LayoutRenders, RecordingOverlay) {
 TEST_F(LayoutRenders, EveryLanguage) {
     f.open_file("Interview take 3", 48000 * 187);
     ViewWindow window = f.open({1280, 720});
-    notify_after([](Editor& e) {
-        e.active_document()->selection.start = 48000 * 12 + 4800;
-        e.active_document()->selection.end = 48000 * 75;
-        e.active_document()->jobs.busy_label = "Reduce noise";
-        e.transcription.model_id = "base";
-        e.transcription.document_id = e.active_document()->id;
-        e.transcription.percent = 42;
-    });
+    notify_after(select_while_busy);
     ui::testing::renders::in_every_language(f.harness, window, renders, "layout",
                                             "file-range-busy");
     session::Session session =

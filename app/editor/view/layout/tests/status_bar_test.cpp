@@ -123,14 +123,19 @@ TEST(StatusBar, WhatRunsOnTheDocumentAndTheMissingFiles) {
     EXPECT_FALSE(window.try_find({"status-listening"}));
 }
 
-TEST(StatusBar, TheMissingChipLooksForTheFiles) {
-    LayoutFixture f;
+// A session whose one media file could not be found, shown.
+ViewWindow open_with_a_missing_file(LayoutFixture& f) {
     f.open_session(editor::testing::session_of({{{0, 48000}}}));
     f.update([](Editor& e, EditorContext&) {
         e.active_document()->caches.failed_media = {
             e.active_document()->history.session()->media->front()->id};
     });
-    ViewWindow window = f.open();
+    return f.open();
+}
+
+TEST(StatusBar, TheMissingChipLooksForTheFiles) {
+    LayoutFixture f;
+    ViewWindow window = open_with_a_missing_file(f);
     // Nothing found beside the project: it asks where the first file is.
     EXPECT_EQ(f.app.prompts().pending(), 0u);
     window.click(window.find("missing-chip").point(0.5f, 0.5f));
@@ -149,12 +154,7 @@ TEST(StatusBar, TheMissingChipIsAButtonThatEnterOrSpacePresses) {
     for (const char* key : {"enter", "space"}) {
         SCOPED_TRACE(key);
         LayoutFixture f;
-        f.open_session(editor::testing::session_of({{{0, 48000}}}));
-        f.update([](Editor& e, EditorContext&) {
-            e.active_document()->caches.failed_media = {
-                e.active_document()->history.session()->media->front()->id};
-        });
-        ViewWindow window = f.open();
+        ViewWindow window = open_with_a_missing_file(f);
         const fw::AccessNode chip = ui::testing::access_node(window, {"missing-chip"});
         EXPECT_EQ(chip.a11y.role, fw::Role::Button);
         EXPECT_EQ(chip.a11y.name, "1 files missing, click to find");
