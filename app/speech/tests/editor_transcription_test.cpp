@@ -146,6 +146,15 @@ struct Transcribing : editor::testing::ScratchDataHome, editor::testing::EditorF
         update([](Editor& editor, EditorContext& cx) { open_voice(editor, cx, "talk", 3.0); });
     }
 
+    // A second document, opened and then put behind the first, which stays
+    // the one transcribed.
+    void open_another_behind() {
+        update([](Editor& editor, EditorContext& cx) {
+            open_voice(editor, cx, "other", 3.0);
+            editor.activate_document(cx, 0);
+        });
+    }
+
     void transcribe() {
         update(
             [](Editor& editor, EditorContext& cx) { ml::transcribe::on_transcribe(editor, cx); });
@@ -368,10 +377,7 @@ TEST(Transcription, ClosingTheDocumentStopsItsSpeechJobAtOnceAndSilently) {
 TEST(Transcription, ClosingAnotherDocumentLetsTheSpeechJobEndWithItsMarkers) {
     ASSERT_GT(speech().server->port(), 0);
     Transcribing t;
-    t.update([](Editor& editor, EditorContext& cx) {
-        open_voice(editor, cx, "other", 3.0);
-        editor.activate_document(cx, 0);
-    });
+    t.open_another_behind();
     ASSERT_TRUE(t.start_after_download()) << "the transcription did not start";
     ASSERT_TRUE(t.run_until([] { return threads_named(TRANSCRIBING_THREAD) > 1; }));
     t.update([](Editor& editor, EditorContext& cx) { editor.close_document(cx, 1); });
@@ -386,10 +392,7 @@ TEST(Transcription, ClosingAnotherDocumentLetsTheSpeechJobEndWithItsMarkers) {
 TEST(Transcription, ClosingTheDocumentWhileItsModelDownloadsKeepsTheDownloadAndStartsNothing) {
     ASSERT_GT(speech().server->port(), 0);
     Transcribing t;
-    t.update([](Editor& editor, EditorContext& cx) {
-        open_voice(editor, cx, "other", 3.0);
-        editor.activate_document(cx, 0);
-    });
+    t.open_another_behind();
     t.transcribe();
     t.app.prompts().expect_question().answer(0);
     t.app.run_until_parked();
